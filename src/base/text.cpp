@@ -1,0 +1,95 @@
+#include "base/text.h"
+
+#include <cstdlib>
+
+namespace kv {
+namespace {
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are
+// not one; *bad is then the length of the maximal invalid subpart (at least
+// 1), which becomes one U+FFFD.
+size_t utf8_sequence(std::string_view s, size_t i, size_t* bad) {
+  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = b(i);
+  *bad = 1;
+  if (c < 0x80) return 1;
+  size_t need;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    need = 1;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    need = 2;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    need = 3;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  for (size_t k = 1; k <= need; ++k) {
+    if (i + k >= s.size()) {
+      *bad = k;
+      return 0;
+    }
+    unsigned char d = b(i + k);
+    unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
+    if (d < l || d > h) {
+      *bad = k;
+      return 0;
+    }
+  }
+  return need + 1;
+}
+
+}  // namespace
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  while (i < bytes.size()) {
+    size_t bad;
+    size_t n = utf8_sequence(bytes, i, &bad);
+    if (n) {
+      out.append(bytes.substr(i, n));
+      i += n;
+    } else {
+      out.append("\xEF\xBF\xBD");
+      i += bad;
+    }
+  }
+  return out;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    size_t bad;
+    size_t n = utf8_sequence(bytes, i, &bad);
+    if (!n) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string home_folder() {
+  const char* h = std::getenv("HOME");
+  return h ? std::string(h) : std::string("/");
+}
+
+std::string join_path(std::string_view folder, std::string_view name) {
+  if (!name.empty() && name.front() == '/') return std::string(name);
+  std::string out(folder);
+  if (!out.empty() && out.back() != '/') out.push_back('/');
+  out.append(name);
+  return out;
+}
+
+std::string file_name_of(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return utf8_lossy(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace kv

@@ -1,0 +1,25 @@
+// Small text helpers: lossy UTF-8, path joining, the home folder.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+// The bytes as UTF-8 text; every invalid sequence becomes U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+bool is_valid_utf8(std::string_view bytes);
+
+// The home folder: the bytes of HOME, or "/" when it is unset. Read afresh
+// on every call.
+std::string home_folder();
+
+// Joins a name to a folder: a name that begins with "/" stands alone;
+// otherwise one "/" goes between them unless the folder is empty or already
+// ends with "/".
+std::string join_path(std::string_view folder, std::string_view name);
+
+// The last component of a path (what follows the last "/"), as lossy UTF-8.
+std::string file_name_of(std::string_view path);
+
+}  // namespace kv

@@ -1,0 +1,34 @@
+// The running application as a whole.
+#pragma once
+
+#include <string>
+
+namespace kv {
+
+enum class CursorKind {
+  Arrow,
+  Crosshair,
+  OpenHand,
+  ClosedHand,
+  IBeam,
+  ResizeUpDown,        // top and bottom edges
+  ResizeLeftRight,     // left and right edges
+  ResizeDiagonalNWSE,  // top-left and bottom-right corners
+  ResizeDiagonalNESW,  // top-right and bottom-left corners
+};
+
+class Application {
+ public:
+  virtual ~Application() = default;
+  // Brings the application forward so that its windows can take the keyboard.
+  virtual void activate() = 0;
+  // Ends the event loop; the process then exits 0.
+  virtual void terminate() = 0;
+  virtual void order_front_about_panel() = 0;
+  // Opens a file, folder or URL with the desktop's default handler; false
+  // when it could not be handed over.
+  virtual bool open_url(const std::string& url) = 0;
+  virtual void set_cursor(CursorKind cursor) = 0;
+};
+
+}  // namespace kv

@@ -1,0 +1,53 @@
+// Input records handed from the window system to the program's views.
+// Modifier bits and key codes follow one convention across the program:
+//   Shift 0x20000, Control 0x40000, Option 0x80000, Command 0x100000
+// (the Command bit is set for the Control and the Super keys, which carry
+// the command shortcuts on this platform; the Control bit for Control too).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/geometry.h"
+
+namespace kv {
+
+constexpr uint64_t kModifierShift = 0x20000;
+constexpr uint64_t kModifierControl = 0x40000;
+constexpr uint64_t kModifierOption = 0x80000;
+constexpr uint64_t kModifierCommand = 0x100000;
+
+// Key codes of the keys the program tells apart by code.
+constexpr uint16_t kKeyReturn = 36;
+constexpr uint16_t kKeyBackspace = 51;
+constexpr uint16_t kKeyEscape = 53;
+constexpr uint16_t kKeyKeypadEnter = 76;
+constexpr uint16_t kKeyLeft = 123;
+constexpr uint16_t kKeyRight = 124;
+constexpr uint16_t kKeyDown = 125;
+constexpr uint16_t kKeyUp = 126;
+constexpr uint16_t kKeyOther = 0xFFFF;  // any key without a code of its own
+
+struct MouseEvent {
+  Point location;  // view coordinates: points, origin top-left, y downward
+  uint64_t modifier_flags = 0;
+  int click_count = 1;
+};
+
+struct KeyEvent {
+  uint16_t key_code = kKeyOther;
+  std::string characters;                      // the text the key types
+  std::string characters_ignoring_modifiers;   // the key's own character, lower case
+  uint64_t modifier_flags = 0;
+  bool is_repeat = false;
+};
+
+struct ScrollEvent {
+  Point location;
+  // Positive when the content moves down (wheel rolled away from the user):
+  // one wheel notch is 1; a touchpad's pixel delta counts in points.
+  double scrolling_delta_y = 0;
+  uint64_t modifier_flags = 0;
+};
+
+}  // namespace kv
