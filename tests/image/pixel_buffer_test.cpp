@@ -10,7 +10,7 @@ namespace {
 
 ImageRef image_of(ImageLayout l, std::vector<uint8_t> bytes) {
   std::shared_ptr<uint8_t[]> b(new uint8_t[bytes.size()]);
-  std::memcpy(b.get(), bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(b.get(), bytes.data(), bytes.size());
   return Image::make(l, b, bytes.size());
 }
 
