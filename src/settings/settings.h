@@ -1,0 +1,37 @@
+// The user's choices and the one place they are read and changed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace kv {
+
+struct Settings {
+  std::string hotkey = "cmd_shift_2";
+  std::string save_dir;  // the home folder joined with "Desktop"
+  std::string format = "png";  // exactly "jpg" selects JPEG
+  bool magnifier = true;
+  bool remember_tool = false;  // kept in the file, not consulted
+  uint64_t last_color = 0;
+  double last_width = 3.0;
+  friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+Settings default_settings();
+// The settings file path, as bytes.
+std::string settings_path();
+// Reads the file; whatever goes wrong yields the defaults.
+Settings load_settings();
+// A copy of the current settings, loading them on first use.
+Settings settings_snapshot();
+// Applies `change` to the settings and writes the whole file. The change
+// must not read or update the settings itself.
+void update_settings(const std::function<void(Settings&)>& change);
+// Writes the file; every failure is dropped.
+void save_settings(const Settings& settings);
+// The file text, or none when it cannot be made.
+std::optional<std::string> settings_to_toml(const Settings& settings);
+
+}  // namespace kv
