@@ -1,0 +1,328 @@
+// Fakes of the platform interfaces for display-free tests. Each fake records
+// what the program asked of it; tests install them with Service<T>::Scoped
+// (FakePlatform installs the whole set for the length of a test).
+#pragma once
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/service.h"
+#include "platform/application.h"
+#include "platform/dispatch.h"
+#include "platform/login_item.h"
+#include "platform/menu.h"
+#include "platform/panel.h"
+#include "platform/screen_access.h"
+#include "platform/screens.h"
+#include "platform/timers.h"
+
+namespace kv::testing {
+
+class FakeClock : public Clock {
+ public:
+  double now() const override { return t; }
+  double t = 1000.0;
+};
+
+// Timers that fire only when the test advances the fake clock.
+class FakeTimers : public Timers {
+ public:
+  explicit FakeTimers(FakeClock* clock) : clock_(clock) {}
+
+  struct Entry : Timer {
+    double due = 0, interval = 0;
+    bool repeating = false, valid = true;
+    std::function<void()> fn;
+    void invalidate() override { valid = false; }
+    bool is_valid() const override { return valid; }
+  };
+
+  std::shared_ptr<Timer> schedule_once(double seconds, std::function<void()> fn) override {
+    return add(seconds, false, std::move(fn));
+  }
+  std::shared_ptr<Timer> schedule_repeating(double seconds, std::function<void()> fn) override {
+    return add(seconds, true, std::move(fn));
+  }
+
+  // Moves the clock forward, firing every due timer in time order.
+  void advance(double seconds) {
+    const double end = clock_->t + seconds;
+    for (;;) {
+      std::shared_ptr<Entry> next;
+      for (auto& e : entries_)
+        if (e->valid && e->due <= end && (!next || e->due < next->due)) next = e;
+      if (!next) break;
+      clock_->t = std::max(clock_->t, next->due);
+      if (next->repeating) {
+        next->due += next->interval;
+      } else {
+        next->valid = false;
+      }
+      auto fn = next->fn;
+      fn();
+    }
+    clock_->t = end;
+    std::erase_if(entries_, [](auto& e) { return !e->valid; });
+  }
+  size_t pending() const {
+    return std::count_if(entries_.begin(), entries_.end(), [](auto& e) { return e->valid; });
+  }
+  std::vector<double> pending_intervals() const {
+    std::vector<double> out;
+    for (auto& e : entries_)
+      if (e->valid) out.push_back(e->interval);
+    return out;
+  }
+
+ private:
+  std::shared_ptr<Timer> add(double seconds, bool repeating, std::function<void()> fn) {
+    auto e = std::make_shared<Entry>();
+    e->due = clock_->t + seconds;
+    e->interval = seconds;
+    e->repeating = repeating;
+    e->fn = std::move(fn);
+    entries_.push_back(e);
+    return e;
+  }
+  FakeClock* clock_;
+  std::vector<std::shared_ptr<Entry>> entries_;
+};
+
+// A main queue that runs only when the test drains it; callable from any
+// thread. The test's own thread counts as the main thread.
+class FakeDispatch : public Dispatch {
+ public:
+  void post_main(std::function<void()> fn) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    main_.push_back(std::move(fn));
+  }
+  void post_background(std::function<void()> fn) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    background_.push_back(std::move(fn));
+  }
+  bool is_main_thread() const override { return std::this_thread::get_id() == main_id_; }
+
+  // Runs main-queue work (also work posted while draining); returns how
+  // many blocks ran.
+  size_t drain_main() {
+    size_t n = 0;
+    for (;;) {
+      std::function<void()> fn;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (main_.empty()) return n;
+        fn = std::move(main_.front());
+        main_.pop_front();
+      }
+      fn();
+      ++n;
+    }
+  }
+  size_t drain_background() {
+    size_t n = 0;
+    for (;;) {
+      std::function<void()> fn;
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (background_.empty()) return n;
+        fn = std::move(background_.front());
+        background_.pop_front();
+      }
+      fn();
+      ++n;
+    }
+  }
+  size_t main_pending() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return main_.size();
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::deque<std::function<void()>> main_, background_;
+  std::thread::id main_id_ = std::this_thread::get_id();
+};
+
+class FakeApplication : public Application {
+ public:
+  void activate() override { ++activations; }
+  void terminate() override { ++terminations; }
+  void order_front_about_panel() override { ++about_panels; }
+  bool open_url(const std::string& url) override {
+    opened.push_back(url);
+    return open_result;
+  }
+  void set_cursor(CursorKind c) override { cursors.push_back(c); }
+
+  int activations = 0, terminations = 0, about_panels = 0;
+  bool open_result = true;
+  std::vector<std::string> opened;
+  std::vector<CursorKind> cursors;
+};
+
+class FakeScreens : public Screens {
+ public:
+  std::vector<ScreenInfo> screens() const override { return list; }
+  std::optional<ScreenInfo> main_screen() const override {
+    if (list.empty()) return std::nullopt;
+    return list.front();
+  }
+  Point mouse_location() const override { return mouse; }
+
+  std::vector<ScreenInfo> list;
+  Point mouse;
+};
+
+class FakeView : public View {
+ public:
+  explicit FakeView(std::shared_ptr<ViewHooks> h, Panel* p) : hooks(std::move(h)), panel(p) {}
+  void set_needs_display() override { ++redraws; }
+  Rect bounds() const override { return bounds_rect; }
+  Panel* window() const override { return panel; }
+
+  std::shared_ptr<ViewHooks> hooks;
+  Panel* panel;
+  Rect bounds_rect;
+  int redraws = 0;
+};
+
+class FakePanel : public Panel {
+ public:
+  explicit FakePanel(Rect frame, bool key_capable) : frame_(frame), key_capable(key_capable) {}
+  void setLevel(int l) override { level = l; }
+  void setOpaque(bool o) override { opaque = o; }
+  void setHasShadow(bool s) override { shadow = s; }
+  void setHidesOnDeactivate(bool h) override { hides_on_deactivate = h; }
+  void setAnimationBehavior(int b) override { animation_behavior = b; }
+  void setAcceptsMouseMovedEvents(bool a) override { accepts_mouse_moved = a; }
+  void setCollectionBehavior(uint64_t b) override { collection_behavior = b; }
+  void setIgnoresMouseEvents(bool i) override { ignores_mouse = i; }
+  void setBackgroundClear() override { clear_background = true; }
+  void setBackgroundImage(ImageRef image, double scale) override {
+    background = std::move(image);
+    background_scale = scale;
+  }
+  void setCapsuleLabel(const std::string& text, double font_size, Point origin, double radius) override {
+    label = text;
+    label_font_size = font_size;
+    label_origin = origin;
+    corner_radius = radius;
+  }
+  std::shared_ptr<View> addView(std::shared_ptr<ViewHooks> hooks) override {
+    auto v = std::make_shared<FakeView>(std::move(hooks), this);
+    v->bounds_rect = {0, 0, frame_.width, frame_.height};
+    views.push_back(v);
+    return v;
+  }
+  void makeFirstResponder(View* v) override { first_responder = v; }
+  void orderFrontRegardless() override {
+    visible = true;
+    ++order_front_count;
+    if (order_log) order_log->push_back(this);
+  }
+  void orderOut() override { visible = false; }
+  void makeKeyWindow() override { key = true; if (key_log) key_log->push_back(this); }
+  bool isKeyWindow() const override { return key; }
+  bool isVisible() const override { return visible; }
+  Rect frame() const override { return frame_; }
+
+  Rect frame_;
+  bool key_capable;
+  int level = 0, animation_behavior = 0, order_front_count = 0;
+  bool opaque = false, shadow = true, hides_on_deactivate = true, accepts_mouse_moved = false;
+  bool ignores_mouse = false, clear_background = false, visible = false, key = false;
+  uint64_t collection_behavior = 0;
+  ImageRef background;
+  double background_scale = 0;
+  std::string label;
+  double label_font_size = 0, corner_radius = 0;
+  Point label_origin;
+  std::vector<std::shared_ptr<FakeView>> views;
+  View* first_responder = nullptr;
+  std::vector<FakePanel*>* order_log = nullptr;
+  std::vector<FakePanel*>* key_log = nullptr;
+};
+
+class FakePanelFactory : public PanelFactory {
+ public:
+  std::unique_ptr<Panel> make_key_panel(Rect r) override { return make(r, true); }
+  std::unique_ptr<Panel> make_plain_panel(Rect r) override { return make(r, false); }
+  // Every character 7 pt wide, a line 17 pt tall.
+  Size label_fitting_size(const std::string& text, double font_size) const override {
+    return {7.0 * static_cast<double>(text.size()), 17.0};
+  }
+
+  std::vector<FakePanel*> made;  // owned by the caller; valid while it keeps them
+  std::vector<FakePanel*> order_log, key_log;
+
+ private:
+  std::unique_ptr<Panel> make(Rect r, bool key) {
+    auto p = std::make_unique<FakePanel>(r, key);
+    p->order_log = &order_log;
+    p->key_log = &key_log;
+    made.push_back(p.get());
+    return p;
+  }
+};
+
+class FakeScreenAccess : public ScreenAccess {
+ public:
+  bool preflight() const override { return granted; }
+  void request() override { ++requests; }
+  std::string settings_url() const override { return url; }
+  bool granted = true;
+  int requests = 0;
+  std::string url = "x-settings://screen-recording";
+};
+
+class FakeLoginItem : public LoginItemService {
+ public:
+  int status() const override { return current; }
+  bool register_item(std::string* error) override { return change(1, error); }
+  bool unregister_item(std::string* error) override { return change(0, error); }
+  int current = 0;
+  std::optional<std::string> fail_with;
+  std::vector<std::string> calls;
+
+ private:
+  bool change(int to, std::string* error) {
+    calls.push_back(to ? "register" : "unregister");
+    if (fail_with) {
+      if (error) *error = *fail_with;
+      return false;
+    }
+    current = to;
+    return true;
+  }
+};
+
+// Installs one of each fake for the length of a test.
+struct FakePlatform {
+  FakeClock clock;
+  FakeTimers timers{&clock};
+  FakeDispatch dispatch;
+  FakeApplication app;
+  FakeScreens screens;
+  FakePanelFactory panels;
+  FakeScreenAccess access;
+  FakeLoginItem login;
+
+  Service<Clock>::Scoped s1{&clock};
+  Service<Timers>::Scoped s2{&timers};
+  Service<Dispatch>::Scoped s3{&dispatch};
+  Service<Application>::Scoped s4{&app};
+  Service<Screens>::Scoped s5{&screens};
+  Service<PanelFactory>::Scoped s6{&panels};
+  Service<ScreenAccess>::Scoped s7{&access};
+  Service<LoginItemService>::Scoped s8{&login};
+};
+
+}  // namespace kv::testing
