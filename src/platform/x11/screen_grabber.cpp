@@ -1,0 +1,197 @@
+#include "platform/x11/screen_grabber.h"
+
+#include <new>
+#include <vector>
+
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include "platform/x11/shm_segment.h"
+#include "platform/x11/x_connection.h"
+
+namespace kv {
+namespace {
+
+// A grab is cut into strips of about this many bytes, all requested at
+// once: while the server copies one strip we convert the one before,
+// still warm in the cache. One request of the whole area would leave the
+// conversion as a second full pass after the server's.
+constexpr size_t kStripBytes = size_t{4} << 20;
+
+// X coordinates and sizes are 16-bit.
+constexpr int64_t kMaxSide = 32767;
+
+std::vector<PixelRect> strips_of(const PixelRect& r) {
+  const size_t row_bytes = static_cast<size_t>(r.width) * 4;
+  const int64_t rows = std::max<int64_t>(1, static_cast<int64_t>(kStripBytes / row_bytes));
+  std::vector<PixelRect> out;
+  for (int64_t y = 0; y < r.height; y += rows) out.push_back({r.x, r.y + y, r.width, std::min(rows, r.height - y)});
+  return out;
+}
+
+// The layout of the root window's pixels, when we can read them: a
+// TrueColor visual of depth 24 or 32 stored in 32-bit pixels.
+std::optional<SourcePixelFormat> root_format(const XConnection& conn) {
+  const xcb_setup_t* setup = xcb_get_setup(conn.get());
+  const xcb_screen_t* screen = conn.screen();
+  if (screen->root_depth != 24 && screen->root_depth != 32) return std::nullopt;
+  bool bpp32 = false;
+  for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
+    if (it.data->depth == screen->root_depth) bpp32 = it.data->bits_per_pixel == 32;
+  if (!bpp32) return std::nullopt;
+  for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
+    if (d.data->depth != screen->root_depth) continue;
+    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+      if (v.data->visual_id != screen->root_visual) continue;
+      if (v.data->_class != XCB_VISUAL_CLASS_TRUE_COLOR || v.data->bits_per_rgb_value != 8) return std::nullopt;
+      SourcePixelFormat f{v.data->red_mask, v.data->green_mask, v.data->blue_mask,
+                          setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST};
+      if (!can_convert(f)) return std::nullopt;
+      return f;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ScreenGrabber::ScreenGrabber(std::string display, std::chrono::milliseconds reply_timeout)
+    : display_(std::move(display)), timeout_(reply_timeout) {}
+
+ScreenGrabber::~ScreenGrabber() { disconnect(); }
+
+void ScreenGrabber::disconnect() {
+  segment_.reset();
+  conn_.reset();
+  format_.reset();
+  shm_usable_ = false;
+}
+
+void ScreenGrabber::release_memory() { segment_.reset(); }
+
+bool ScreenGrabber::connect() {
+  if (conn_ && conn_->broken()) disconnect();
+  if (conn_) return true;
+  conn_ = XConnection::open(display_);
+  if (!conn_) return false;
+  format_ = root_format(*conn_);
+  // Asking for the extension here, against the deadline, spares the first
+  // shared-memory request a blocking query.
+  xcb_prefetch_extension_data(conn_->get(), &xcb_shm_id);
+  if (!conn_->sync(XConnection::Clock::now() + timeout_)) {
+    disconnect();
+    return false;
+  }
+  const xcb_query_extension_reply_t* shm = xcb_get_extension_data(conn_->get(), &xcb_shm_id);
+  shm_usable_ = shm && shm->present;
+  return true;
+}
+
+ImageRef ScreenGrabber::grab(const PixelRect& area) {
+  if (area.empty() || area.width > kMaxSide || area.height > kMaxSide) return nullptr;
+  if (!connect() || !format_) return nullptr;
+  const auto deadline = XConnection::Clock::now() + timeout_;
+  const xcb_screen_t* screen = conn_->screen();
+  const PixelRect inside = intersect(area, {0, 0, screen->width_in_pixels, screen->height_in_pixels});
+  if (inside.empty()) return nullptr;
+
+  const size_t stride = static_cast<size_t>(area.width) * 4;
+  const size_t length = stride * static_cast<size_t>(area.height);
+  std::shared_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[length]);
+  if (!bytes) return nullptr;
+  if (inside != area) fill_opaque_black(bytes.get(), stride, 0, 0, area.width, area.height);
+  uint8_t* dst = bytes.get() + static_cast<size_t>(inside.y - area.y) * stride + static_cast<size_t>(inside.x - area.x) * 4;
+
+  bool ok = shm_usable_ && grab_shm(inside, dst, stride, deadline);
+  // Shared memory refused (a remote server, a segment it cannot attach):
+  // plain requests from now on, on this connection.
+  if (!ok && !conn_->broken()) ok = grab_plain(inside, dst, stride, deadline);
+  if (conn_->broken()) {
+    disconnect();
+    return nullptr;
+  }
+  conn_->discard_events();
+  if (!ok) return nullptr;
+  return Image::make_bgra(static_cast<uint32_t>(area.width), static_cast<uint32_t>(area.height), stride,
+                          std::move(bytes), length);
+}
+
+bool ScreenGrabber::grab_shm(const PixelRect& inside, uint8_t* dst, size_t dst_stride,
+                             XConnection::Deadline deadline) {
+  xcb_connection_t* c = conn_->get();
+  const size_t src_stride = static_cast<size_t>(inside.width) * 4;
+  const size_t need = src_stride * static_cast<size_t>(inside.height);
+  // One segment, kept and reused: a fresh one costs a page fault per page
+  // on both sides of the first grab, far more than the grab itself.
+  if (!segment_ || segment_->size() < need) {
+    segment_.reset();
+    segment_ = ShmSegment::create(*conn_, need, deadline);
+    if (!segment_) {
+      if (!conn_->broken()) shm_usable_ = false;
+      return false;
+    }
+  }
+  const std::vector<PixelRect> parts = strips_of(inside);
+  // The strips together show one moment, as one request would: nobody
+  // draws between them.
+  const bool hold_server = parts.size() > 1;
+  if (hold_server) xcb_grab_server(c);
+  std::vector<unsigned> sequences;
+  sequences.reserve(parts.size());
+  for (const auto& p : parts) {
+    const size_t offset = static_cast<size_t>(p.y - inside.y) * src_stride;
+    sequences.push_back(xcb_shm_get_image(c, conn_->root(), static_cast<int16_t>(p.x), static_cast<int16_t>(p.y),
+                                          static_cast<uint16_t>(p.width), static_cast<uint16_t>(p.height), ~0u,
+                                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->id(), static_cast<uint32_t>(offset))
+                            .sequence);
+  }
+  if (hold_server) xcb_ungrab_server(c);
+  xcb_flush(c);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    auto reply = conn_->wait<xcb_shm_get_image_reply_t>(sequences[i], deadline);
+    if (!reply) {
+      for (size_t j = i + 1; j < parts.size(); ++j) xcb_discard_reply(c, sequences[j]);
+      if (!conn_->broken()) {
+        shm_usable_ = false;
+        segment_.reset();
+      }
+      return false;
+    }
+    const size_t row = static_cast<size_t>(parts[i].y - inside.y);
+    copy_rows_opaque(segment_->data() + row * src_stride, src_stride, dst + row * dst_stride, dst_stride,
+                     static_cast<size_t>(parts[i].width), static_cast<size_t>(parts[i].height), *format_);
+  }
+  return true;
+}
+
+bool ScreenGrabber::grab_plain(const PixelRect& inside, uint8_t* dst, size_t dst_stride,
+                               XConnection::Deadline deadline) {
+  xcb_connection_t* c = conn_->get();
+  const size_t src_stride = static_cast<size_t>(inside.width) * 4;
+  const std::vector<PixelRect> parts = strips_of(inside);
+  const bool hold_server = parts.size() > 1;
+  if (hold_server) xcb_grab_server(c);
+  std::vector<unsigned> sequences;
+  sequences.reserve(parts.size());
+  for (const auto& p : parts)
+    sequences.push_back(xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, conn_->root(), static_cast<int16_t>(p.x),
+                                      static_cast<int16_t>(p.y), static_cast<uint16_t>(p.width),
+                                      static_cast<uint16_t>(p.height), ~0u)
+                            .sequence);
+  if (hold_server) xcb_ungrab_server(c);
+  xcb_flush(c);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    auto reply = conn_->wait<xcb_get_image_reply_t>(sequences[i], deadline);
+    const size_t rows = static_cast<size_t>(parts[i].height);
+    if (!reply || static_cast<size_t>(xcb_get_image_data_length(reply.get())) < src_stride * rows) {
+      for (size_t j = i + 1; j < parts.size(); ++j) xcb_discard_reply(c, sequences[j]);
+      return false;
+    }
+    const size_t row = static_cast<size_t>(parts[i].y - inside.y);
+    copy_rows_opaque(xcb_get_image_data(reply.get()), src_stride, dst + row * dst_stride, dst_stride,
+                     static_cast<size_t>(parts[i].width), rows, *format_);
+  }
+  return true;
+}
+
+}  // namespace kv

@@ -1,0 +1,56 @@
+// Reads root-window pixels into opaque B,G,R,A images, on one connection
+// that it keeps open between grabs. Used by one thread at a time.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/image.h"
+#include "platform/x11/pixel_convert.h"
+#include "platform/x11/screen_map.h"
+
+namespace kv {
+
+class XConnection;
+class ShmSegment;
+
+class ScreenGrabber {
+ public:
+  ScreenGrabber(std::string display, std::chrono::milliseconds reply_timeout);
+  ~ScreenGrabber();
+  ScreenGrabber(const ScreenGrabber&) = delete;
+  ScreenGrabber& operator=(const ScreenGrabber&) = delete;
+
+  // The pixels of `area` (root-window pixels) as an image of exactly its
+  // size; the part outside the root window is opaque black. None when no
+  // pixel of the area lies on the root window, the area is wider or taller
+  // than X can address (32767), there is no server, the root visual is not
+  // 24/32-bit TrueColor, or the server does not answer within the timeout
+  // (the next grab then connects afresh).
+  ImageRef grab(const PixelRect& area);
+
+  // Gives back the shared memory kept for the next grab; the connection
+  // stays.
+  void release_memory();
+
+  // Whether the next grab would use shared memory (for tests).
+  bool uses_shared_memory() const { return shm_usable_; }
+
+ private:
+  bool connect();
+  void disconnect();
+  // Copies `inside` (on the root) into dst at (dx, dy); false on failure.
+  bool grab_shm(const PixelRect& inside, uint8_t* dst, size_t dst_stride, std::chrono::steady_clock::time_point deadline);
+  bool grab_plain(const PixelRect& inside, uint8_t* dst, size_t dst_stride, std::chrono::steady_clock::time_point deadline);
+
+  std::string display_;
+  std::chrono::milliseconds timeout_;
+  std::unique_ptr<XConnection> conn_;
+  std::unique_ptr<ShmSegment> segment_;  // declared after conn_: goes first
+  std::optional<SourcePixelFormat> format_;
+  bool shm_usable_ = false;
+};
+
+}  // namespace kv

@@ -1,0 +1,43 @@
+#include "platform/x11/shm_segment.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <xcb/shm.h>
+
+namespace kv {
+
+std::unique_ptr<ShmSegment> ShmSegment::create(XConnection& conn, size_t bytes, XConnection::Deadline deadline) {
+  if (bytes == 0) return nullptr;
+  const int shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (shmid < 0) return nullptr;
+  void* data = shmat(shmid, nullptr, 0);
+  if (data == reinterpret_cast<void*>(-1)) {
+    shmctl(shmid, IPC_RMID, nullptr);
+    return nullptr;
+  }
+  xcb_connection_t* c = conn.get();
+  const uint32_t seg = xcb_generate_id(c);
+  const auto cookie = xcb_shm_attach_checked(c, seg, static_cast<uint32_t>(shmid), 0);
+  // The server attaches while it handles the request; only after the round
+  // trip may the segment be marked for removal.
+  const bool answered = conn.sync(deadline);
+  shmctl(shmid, IPC_RMID, nullptr);
+  xcb_generic_error_t* error = answered ? xcb_request_check(c, cookie) : nullptr;
+  if (!answered || error) {
+    std::free(error);
+    shmdt(data);
+    return nullptr;
+  }
+  return std::unique_ptr<ShmSegment>(new ShmSegment(conn, seg, static_cast<uint8_t*>(data), bytes));
+}
+
+ShmSegment::~ShmSegment() {
+  if (!conn_.broken()) {
+    xcb_shm_detach(conn_.get(), seg_);
+    xcb_flush(conn_.get());
+  }
+  shmdt(data_);
+}
+
+}  // namespace kv

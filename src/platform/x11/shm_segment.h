@@ -1,0 +1,37 @@
+// A System V shared-memory segment that the X server writes images into
+// (MIT-SHM). It is removed from the system as soon as both sides have
+// attached, so a crash leaves nothing behind.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/x11/x_connection.h"
+
+namespace kv {
+
+class ShmSegment {
+ public:
+  // A new segment of `bytes`, attached to the server through `conn`; none
+  // when the system or the server refuses (a remote server, no IPC, ...).
+  static std::unique_ptr<ShmSegment> create(XConnection& conn, size_t bytes, XConnection::Deadline deadline);
+  // Detaches on both sides. Must go before its connection.
+  ~ShmSegment();
+  ShmSegment(const ShmSegment&) = delete;
+  ShmSegment& operator=(const ShmSegment&) = delete;
+
+  uint32_t id() const { return seg_; }
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  ShmSegment(XConnection& conn, uint32_t seg, uint8_t* data, size_t size)
+      : conn_(conn), seg_(seg), data_(data), size_(size) {}
+  XConnection& conn_;
+  uint32_t seg_;
+  uint8_t* data_;
+  size_t size_;
+};
+
+}  // namespace kv
