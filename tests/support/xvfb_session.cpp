@@ -157,7 +157,8 @@ void XvfbSession::start(const XvfbOptions& options) {
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   std::vector<std::string> argv{"Xvfb",    "-displayfd", std::to_string(kDisplayFd), "-noreset", "-nolisten",
                                 "tcp",     "-screen",    "0",
-                                std::to_string(options.width) + "x" + std::to_string(options.height) + "x24"};
+                                std::to_string(options.width) + "x" + std::to_string(options.height) + "x" +
+                                    std::to_string(options.depth)};
   argv.insert(argv.end(), options.server_args.begin(), options.server_args.end());
   server_pid_ = spawn(argv, Group::Own, -1, fds[1]);
   ::close(fds[1]);

@@ -19,6 +19,7 @@ namespace kv::testing {
 struct XvfbOptions {
   int width = 1280;
   int height = 720;
+  int depth = 24;
   // Two monitors side by side, "LEFT" and "RIGHT", each half the screen.
   bool two_monitors = false;
   bool window_manager = false;  // openbox, with no key bindings

@@ -1,0 +1,311 @@
+// Captures from a private Xvfb: known windows are painted by the server, and
+// every pixel of the captured images is checked against them.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "platform/x11/screen_grabber.h"
+#include "platform/x11/x11_monitors.h"
+#include "platform/x11/x11_screenshot_service.h"
+#include "support/xvfb_session.h"
+
+namespace kv {
+namespace {
+
+using testing::TestWindowSpec;
+using testing::XvfbOptions;
+using testing::XvfbSession;
+
+// A window painted on the root, in root pixels; later ones lie on top.
+struct Painted {
+  int x, y, width, height;
+  uint32_t rgb;
+};
+
+uint32_t colour_at(const std::vector<Painted>& painted, int64_t x, int64_t y) {
+  uint32_t c = 0;  // black root (-br), and black beyond it
+  for (const auto& p : painted)
+    if (p.x <= x && x < p.x + p.width && p.y <= y && y < p.y + p.height) c = p.rgb;
+  return c;
+}
+
+// Every pixel of `img` (B,G,R,A) against what the root shows at
+// origin + pixel; the first difference, or empty.
+std::string first_difference(const Image& img, int64_t ox, int64_t oy, const std::vector<Painted>& painted) {
+  for (uint32_t y = 0; y < img.height(); ++y) {
+    for (uint32_t x = 0; x < img.width(); ++x) {
+      const uint8_t* p = img.bytes() + y * img.bytes_per_row() + 4 * x;
+      const uint32_t want = colour_at(painted, ox + x, oy + y);
+      const uint32_t got = (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+      if (got != want || p[3] != 255) {
+        std::ostringstream s;
+        s << "pixel " << x << "," << y << ": rgb " << std::hex << got << " alpha " << std::dec << int{p[3]}
+          << ", want " << std::hex << want << " alpha 255";
+        return s.str();
+      }
+    }
+  }
+  return {};
+}
+
+void expect_layout(const ImageRef& img, uint32_t width, uint32_t height) {
+  ASSERT_TRUE(img);
+  EXPECT_TRUE(img->is_bgra_premultiplied());
+  EXPECT_EQ(img->width(), width);
+  EXPECT_EQ(img->height(), height);
+  EXPECT_EQ(img->bytes_per_row(), size_t{width} * 4);
+  EXPECT_GE(img->length(), img->bytes_per_row() * height);
+}
+
+// Waits for the one completion of a request; fails the test when none
+// comes.
+ImageRef capture(X11ScreenshotService& service, Rect rect) {
+  auto done = std::make_shared<std::promise<ImageRef>>();
+  auto result = done->get_future();
+  service.captureImageInRect(rect, [done](ImageRef img) { done->set_value(std::move(img)); });
+  if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "no completion";
+    return nullptr;
+  }
+  return result.get();
+}
+
+// Two 1280x1024 monitors side by side: a whole-screen grab is larger than
+// one strip, so strips and their offsets are exercised too.
+constexpr int kWidth = 2560, kHeight = 1024;
+
+const std::vector<Painted> kPainted{
+    {10, 20, 30, 10, 0xff0000},     // red, top-left of LEFT
+    {35, 25, 20, 20, 0x00ff00},     // green, over the red one's corner
+    {0, 400, 2560, 20, 0x123456},   // a band across a strip boundary and both monitors
+    {1380, 50, 2, 2, 0x0000ff},     // blue, one point of RIGHT at scale 2
+    {1480, 100, 40, 20, 0xffff00},  // yellow, on RIGHT
+    {2550, 1014, 10, 10, 0xff00ff}, // magenta, bottom-right corner of the root
+};
+
+std::unique_ptr<XvfbSession> painted_session(std::vector<std::string> server_args = {}) {
+  XvfbOptions o;
+  o.width = kWidth;
+  o.height = kHeight;
+  o.two_monitors = true;
+  o.server_args = std::move(server_args);
+  o.server_args.push_back("-br");  // black root
+  auto x = std::make_unique<XvfbSession>(o);
+  for (const auto& p : kPainted) {
+    TestWindowSpec w;
+    w.x = p.x;
+    w.y = p.y;
+    w.width = p.width;
+    w.height = p.height;
+    w.rgb = p.rgb;
+    x->create_window(w);
+  }
+  return x;
+}
+
+// LEFT at scale 1, RIGHT at scale 2 (as QT_SCREEN_SCALE_FACTORS=RIGHT=2
+// places it: native top-left, half the size).
+ScreenMap scaled_right_map() {
+  return {{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}, 1}, {{1280, 0, 640, 512}, {1280, 0, 1280, 1024}, 2}};
+}
+
+class GrabberTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(GrabberTest, EveryPixelExactAndOpaque) {
+  const bool shared_memory = GetParam();
+  auto x = painted_session(shared_memory ? std::vector<std::string>{} : std::vector<std::string>{"-extension", "MIT-SHM"});
+  ScreenGrabber grabber(x->display(), std::chrono::milliseconds(5000));
+  struct Case {
+    const char* what;
+    PixelRect area;
+  } cases[] = {
+      {"around two overlapping windows", {5, 15, 60, 40}},
+      {"the whole root, in several strips", {0, 0, kWidth, kHeight}},
+      {"one pixel", {36, 26, 1, 1}},
+      {"over the top-left edge of the root: black beyond", {-10, -5, 30, 40}},
+      {"over the bottom-right corner: black beyond", {2540, 1000, 40, 40}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImageRef img = grabber.grab(c.area);
+    expect_layout(img, static_cast<uint32_t>(c.area.width), static_cast<uint32_t>(c.area.height));
+    if (img) {
+      EXPECT_EQ(first_difference(*img, c.area.x, c.area.y, kPainted), "");
+    }
+  }
+  EXPECT_EQ(grabber.uses_shared_memory(), shared_memory);
+  EXPECT_FALSE(grabber.grab({kWidth, 0, 10, 10})) << "entirely beyond the root";
+  EXPECT_FALSE(grabber.grab({0, 0, 40000, 10})) << "wider than X can address";
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedMemory, GrabberTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Shm" : "PlainGetImage"; });
+
+TEST(CaptureService, PointsOfBothMonitorsBecomeDevicePixels) {
+  auto x = painted_session();
+  X11CaptureOptions o;
+  o.display = x->display();
+  X11ScreenshotService service(scaled_right_map, o);
+
+  // LEFT, scale 1: one image pixel per point.
+  ImageRef left = capture(service, {5, 15, 60, 40});
+  expect_layout(left, 60, 40);
+  if (left) {
+    EXPECT_EQ(first_difference(*left, 5, 15, kPainted), "");
+  }
+
+  // RIGHT, scale 2: point (1330, 25) is the blue 2x2 pixel square at native
+  // (1380, 50), so a 10x10-point request around it is 20x20 pixels with
+  // the square at image (10, 10).
+  ImageRef right = capture(service, {1325, 20, 10, 10});
+  expect_layout(right, 20, 20);
+  if (right) {
+    EXPECT_EQ(first_difference(*right, 1370, 40, kPainted), "");
+    int blue = 0;
+    for (int yy = 0; yy < 20; ++yy)
+      for (int xx = 0; xx < 20; ++xx) blue += right->bytes()[yy * 80 + 4 * xx] == 0xff;
+    EXPECT_EQ(blue, 4);
+    EXPECT_EQ(right->bytes()[10 * 80 + 4 * 10], 0xff);
+    EXPECT_EQ(right->bytes()[11 * 80 + 4 * 11], 0xff);
+  }
+
+  // A whole display, as a capture asks for it.
+  ImageRef whole = capture(service, {1280, 0, 640, 512});
+  expect_layout(whole, 1280, 1024);
+  if (whole) {
+    EXPECT_EQ(first_difference(*whole, 1280, 0, kPainted), "");
+  }
+}
+
+TEST(CaptureService, RequestsWithoutPixelsCompleteWithNone) {
+  auto x = painted_session();
+  X11CaptureOptions here;
+  here.display = x->display();
+  X11CaptureOptions nowhere;
+  nowhere.display = ":65534";  // no server
+  struct Case {
+    const char* what;
+    X11CaptureOptions options;
+    ScreenMapProvider map;
+    Rect rect;
+  } cases[] = {
+      {"no X server", nowhere, {}, {0, 0, 10, 10}},
+      {"in the gap below the scaled screen", here, scaled_right_map, {1400, 600, 10, 10}},
+      {"no screen map, beyond the root", here, {}, {3000, 0, 10, 10}},
+      {"empty", here, scaled_right_map, {10, 10, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    X11ScreenshotService service(c.map, c.options);
+    EXPECT_EQ(capture(service, c.rect), nullptr) << c.what;
+  }
+}
+
+TEST(CaptureService, OnlyTrueColorOf24Or32Bits) {
+  XvfbOptions o;
+  o.width = 320;
+  o.height = 200;
+  o.depth = 16;
+  XvfbSession x(o);
+  X11CaptureOptions co;
+  co.display = x.display();
+  X11ScreenshotService service({}, co);
+  EXPECT_EQ(capture(service, {0, 0, 10, 10}), nullptr);
+}
+
+TEST(CaptureService, ConcurrentRequestsCompleteExactlyOnceEach) {
+  auto x = painted_session();
+  constexpr int kThreads = 4, kPerThread = 8;
+  std::array<std::atomic<int>, kThreads * kPerThread> calls{};
+  std::array<std::atomic<bool>, kThreads * kPerThread> right{};
+  {
+    X11CaptureOptions o;
+    o.display = x->display();
+    X11ScreenshotService service(scaled_right_map, o);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kPerThread; ++i) {
+          const int n = t * kPerThread + i;
+          // Alternate whole displays and the small area with the
+          // overlapping windows.
+          const Rect rect = n % 3 == 0 ? Rect{0, 0, 1280, 1024} : n % 3 == 1 ? Rect{1280, 0, 640, 512} : Rect{5, 15, 60, 40};
+          service.captureImageInRect(rect, [&, n, rect](ImageRef img) {
+            const int64_t ox = rect.x == 1280 ? 1280 : static_cast<int64_t>(rect.x);
+            right[n] = img && first_difference(*img, ox, static_cast<int64_t>(rect.y), kPainted).empty();
+            ++calls[n];
+          });
+        }
+      });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_TRUE(XvfbSession::wait_until([&] {
+      for (auto& c : calls)
+        if (c == 0) return false;
+      return true;
+    }, 60));
+  }
+  // The service is gone: nothing more may arrive.
+  for (size_t n = 0; n < calls.size(); ++n) {
+    EXPECT_EQ(calls[n], 1) << "request " << n;
+    EXPECT_TRUE(right[n]) << "request " << n;
+  }
+}
+
+TEST(CaptureService, DestroyedWithRequestsQueuedCompletesEveryOne) {
+  auto x = painted_session();
+  std::array<std::atomic<int>, 24> calls{};
+  {
+    X11CaptureOptions o;
+    o.display = x->display();
+    o.max_workers = 2;
+    X11ScreenshotService service({}, o);
+    for (size_t n = 0; n < calls.size(); ++n)
+      service.captureImageInRect({0, 0, kWidth, kHeight}, [&calls, n](ImageRef) { ++calls[n]; });
+  }
+  for (size_t n = 0; n < calls.size(); ++n) EXPECT_EQ(calls[n], 1) << "request " << n;
+}
+
+TEST(CaptureService, AStoppedServerFailsTheRequestAndAResumedOneServesAgain) {
+  auto x = painted_session();
+  X11CaptureOptions o;
+  o.display = x->display();
+  o.max_workers = 1;
+  o.reply_timeout = std::chrono::milliseconds(300);
+  X11ScreenshotService service({}, o);
+  ASSERT_TRUE(capture(service, {0, 0, 64, 64}));  // the worker is connected
+
+  ASSERT_EQ(::kill(x->server_pid(), SIGSTOP), 0);
+  const ImageRef while_stopped = capture(service, {0, 0, 64, 64});
+  ::kill(x->server_pid(), SIGCONT);
+  EXPECT_EQ(while_stopped, nullptr);
+
+  ImageRef after = capture(service, {5, 15, 60, 40});
+  expect_layout(after, 60, 40);
+  if (after) {
+    EXPECT_EQ(first_difference(*after, 5, 15, kPainted), "");
+  }
+}
+
+TEST(Monitors, ReadFromRandR) {
+  XvfbOptions o;
+  o.width = 1280;
+  o.height = 480;
+  o.two_monitors = true;
+  XvfbSession x(o);
+  auto monitors = read_x11_monitors(x.connection(), x.root());
+  ASSERT_TRUE(monitors);
+  ASSERT_EQ(monitors->size(), 2u);
+  EXPECT_EQ((*monitors)[0].name, "LEFT");
+  EXPECT_EQ((*monitors)[0].pixels, (PixelRect{0, 0, 640, 480}));
+  EXPECT_EQ((*monitors)[1].name, "RIGHT");
+  EXPECT_EQ((*monitors)[1].pixels, (PixelRect{640, 0, 640, 480}));
+}
+
+}  // namespace
+}  // namespace kv
