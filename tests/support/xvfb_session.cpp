@@ -80,7 +80,6 @@ constexpr const char* kOpenboxRc = R"(<?xml version="1.0" encoding="UTF-8"?>
   <desktops><number>1</number></desktops>
   <keyboard/>
   <mouse/>
-  <menu><file>/dev/null</file></menu>
 </openbox_config>
 )";
 
@@ -216,10 +215,13 @@ void XvfbSession::stop() {
     conn_ = nullptr;
   }
   if (server_pid_ > 0) {
-    ::kill(-server_pid_, SIGTERM);
+    // The helpers first, so that they leave quietly instead of complaining
+    // about a lost server.
+    bool all = true;
     for (pid_t h : helpers_) ::kill(h, SIGTERM);
-    bool all = reap(server_pid_, 3);
-    for (pid_t h : helpers_) all = reap(h, all ? 3 : 0) && all;
+    for (pid_t h : helpers_) all = reap(h, 3) && all;
+    ::kill(-server_pid_, SIGTERM);
+    all = reap(server_pid_, 3) && all;
     if (!all) {
       ::kill(-server_pid_, SIGKILL);
       for (pid_t h : helpers_) ::kill(h, SIGKILL);
@@ -324,6 +326,15 @@ bool XvfbSession::is_managed(xcb_window_t window) {
   return viewable;
 }
 
+void XvfbSession::poke_window_manager() {
+  // Openbox can leave a request that arrived while it was starting unread
+  // until its socket stirs again; a property change on the root (which it
+  // watches) stirs it.
+  const uint32_t v = 0;
+  xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, root(), atom("_KV_TEST_POKE"), XCB_ATOM_CARDINAL, 32, 1, &v);
+  xcb_flush(conn_);
+}
+
 xcb_window_t XvfbSession::create_window(const TestWindowSpec& spec) {
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
   const xcb_window_t w = xcb_generate_id(conn_);
@@ -365,7 +376,7 @@ xcb_window_t XvfbSession::create_window(const TestWindowSpec& spec) {
   if (spec.map) xcb_map_window(conn_, w);
   sync();
   if (spec.map && window_manager_ && !spec.override_redirect) {
-    if (!wait_until([&] { return is_managed(w); }, 10))
+    if (!wait_until([&] { return is_managed(w) || (poke_window_manager(), false); }, 10))
       throw std::runtime_error("the window manager did not manage a test window");
   }
   return w;
@@ -401,9 +412,24 @@ void XvfbSession::iconify_window(xcb_window_t window) {
   const xcb_atom_t state = atom("_NET_WM_STATE");
   const bool done = wait_until([&] {
     const auto s = property32(conn_, window, state, XCB_ATOM_ATOM);
-    return std::find(s.begin(), s.end(), hidden) != s.end();
+    if (std::find(s.begin(), s.end(), hidden) != s.end()) return true;
+    poke_window_manager();
+    return false;
   }, 10);
   if (!done) throw std::runtime_error("the window manager did not iconify a test window");
+}
+
+void XvfbSession::set_cardinal_property(xcb_window_t window, const char* name, uint32_t value) {
+  xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window, atom(name), XCB_ATOM_CARDINAL, 32, 1, &value);
+  sync();
+}
+
+void XvfbSession::set_atom_property(xcb_window_t window, const char* name, const std::vector<std::string>& atom_names) {
+  std::vector<xcb_atom_t> atoms;
+  for (const auto& n : atom_names) atoms.push_back(atom(n.c_str()));
+  xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window, atom(name), XCB_ATOM_ATOM, 32,
+                      static_cast<uint32_t>(atoms.size()), atoms.data());
+  sync();
 }
 
 WindowGeometry XvfbSession::top_level_geometry(xcb_window_t window) {

@@ -84,6 +84,9 @@ class XvfbSession {
   void raise_window(xcb_window_t window);
   // Asks the window manager to iconify the window (WM_CHANGE_STATE).
   void iconify_window(xcb_window_t window);
+  // Writes a property directly, as a client (or a window manager) would.
+  void set_cardinal_property(xcb_window_t window, const char* name, uint32_t value);
+  void set_atom_property(xcb_window_t window, const char* name, const std::vector<std::string>& atom_names);
   // The outer rectangle (border included) of the root's child that holds
   // `window`: with a window manager, its frame.
   WindowGeometry top_level_geometry(xcb_window_t window);
@@ -100,6 +103,7 @@ class XvfbSession {
   xcb_atom_t atom(const char* name);
   bool has_wm_check();
   bool is_managed(xcb_window_t window);
+  void poke_window_manager();
 
   std::string temp_dir_, runtime_dir_, display_;
   pid_t server_pid_ = -1;
