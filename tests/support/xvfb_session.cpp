@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -100,7 +101,8 @@ std::vector<std::string> XvfbSession::environment() const {
   return {"DISPLAY=" + display_, "XDG_RUNTIME_DIR=" + runtime_dir_};
 }
 
-pid_t XvfbSession::spawn(const std::vector<std::string>& argv, Group group_kind, int stdout_fd, int keep_fd) const {
+pid_t XvfbSession::spawn(const std::vector<std::string>& argv, Group group_kind, int stdout_fd, int keep_fd,
+                         int stderr_fd) const {
   // Everything the child needs is built before fork: after it, only
   // async-signal-safe calls.
   std::vector<std::string> env_strings;
@@ -129,6 +131,7 @@ pid_t XvfbSession::spawn(const std::vector<std::string>& argv, Group group_kind,
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
     if (stdout_fd >= 0) ::dup2(stdout_fd, STDOUT_FILENO);
+    if (stderr_fd >= 0) ::dup2(stderr_fd, STDERR_FILENO);
     if (keep_fd >= 0) {
       if (keep_fd == kDisplayFd) {
         ::fcntl(kDisplayFd, F_SETFD, 0);
@@ -151,6 +154,8 @@ void XvfbSession::start(const XvfbOptions& options) {
   temp_dir_ = tmpl;
   runtime_dir_ = temp_dir_ + "/runtime";
   if (::mkdir(runtime_dir_.c_str(), 0700) != 0) throw std::runtime_error("cannot make " + runtime_dir_);
+  log_path_ = temp_dir_ + "/session.log";
+  log_fd_ = ::open(log_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -159,12 +164,12 @@ void XvfbSession::start(const XvfbOptions& options) {
                                 std::to_string(options.width) + "x" + std::to_string(options.height) + "x" +
                                     std::to_string(options.depth)};
   argv.insert(argv.end(), options.server_args.begin(), options.server_args.end());
-  server_pid_ = spawn(argv, Group::Own, -1, fds[1]);
+  server_pid_ = spawn(argv, Group::Own, -1, fds[1], log_fd_);
   ::close(fds[1]);
   const std::string line = server_pid_ > 0 ? read_line(fds[0], 20) : std::string();
   ::close(fds[0]);
   if (line.empty() || line.find('\n') == std::string::npos)
-    throw std::runtime_error("Xvfb did not start (is it installed?)");
+    throw std::runtime_error("Xvfb did not start (is it installed?)" + log_tail());
   display_ = ":" + line.substr(0, line.find('\n'));
 
   conn_ = xcb_connect(display_.c_str(), nullptr);
@@ -185,17 +190,18 @@ void XvfbSession::start(const XvfbOptions& options) {
   if (options.window_manager) {
     const std::string rc = temp_dir_ + "/rc.xml";
     std::ofstream(rc) << kOpenboxRc;
-    const pid_t pid = spawn({"openbox", "--config-file", rc}, Group::Server);
+    const pid_t pid = spawn({"openbox", "--config-file", rc}, Group::Server, -1, -1, log_fd_);
     if (pid < 0) throw std::runtime_error("cannot start openbox");
     helpers_.push_back(pid);
-    if (!wait_until([&] { return has_wm_check(); }, 20)) throw std::runtime_error("openbox did not start");
+    if (!wait_until([&] { return has_wm_check(); }, 20))
+      throw std::runtime_error("openbox did not start" + log_tail());
     window_manager_ = true;
   }
 
   if (options.tray) {
     const pid_t pid = spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
                              "32", "--SetDockType", "true"},
-                            Group::Server);
+                            Group::Server, -1, -1, log_fd_);
     if (pid < 0) throw std::runtime_error("cannot start trayer");
     helpers_.push_back(pid);
     const xcb_atom_t tray = atom("_NET_SYSTEM_TRAY_S0");
@@ -205,7 +211,7 @@ void XvfbSession::start(const XvfbOptions& options) {
       std::free(r);
       return owned;
     }, 20);
-    if (!up) throw std::runtime_error("trayer did not start");
+    if (!up) throw std::runtime_error("trayer did not start" + log_tail());
   }
 }
 
@@ -231,11 +237,22 @@ void XvfbSession::stop() {
     server_pid_ = -1;
     helpers_.clear();
   }
+  if (log_fd_ >= 0) {
+    ::close(log_fd_);
+    log_fd_ = -1;
+  }
   if (!temp_dir_.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(temp_dir_, ec);
     temp_dir_.clear();
   }
+}
+
+std::string XvfbSession::log_tail() const {
+  std::ifstream in(log_path_);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (all.empty()) return {};
+  return ":\n" + all.substr(all.size() > 2000 ? all.size() - 2000 : 0);
 }
 
 CommandResult XvfbSession::run(const std::vector<std::string>& argv, double timeout_seconds) const {

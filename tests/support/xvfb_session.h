@@ -99,13 +99,18 @@ class XvfbSession {
   // The server leads a process group that its helpers join, so one signal
   // ends them all; commands get a group of their own.
   enum class Group { Own, Server };
-  pid_t spawn(const std::vector<std::string>& argv, Group group, int stdout_fd = -1, int keep_fd = -1) const;
+  // Standard error of the server and its helpers goes to a log file in the
+  // session's folder (shown when something does not start).
+  pid_t spawn(const std::vector<std::string>& argv, Group group, int stdout_fd = -1, int keep_fd = -1,
+              int stderr_fd = -1) const;
+  std::string log_tail() const;
   xcb_atom_t atom(const char* name);
   bool has_wm_check();
   bool is_managed(xcb_window_t window);
   void poke_window_manager();
 
-  std::string temp_dir_, runtime_dir_, display_;
+  std::string temp_dir_, runtime_dir_, display_, log_path_;
+  int log_fd_ = -1;
   pid_t server_pid_ = -1;
   std::vector<pid_t> helpers_;  // openbox, trayer
   xcb_connection_t* conn_ = nullptr;

@@ -144,6 +144,37 @@ TEST_P(GrabberTest, EveryPixelExactAndOpaque) {
   EXPECT_FALSE(grabber.grab({0, 0, 40000, 10})) << "wider than X can address";
 }
 
+TEST_P(GrabberTest, ImagesKeepTheirPixelsWhileHeldAndAfterTheGrabberHasGone) {
+  auto x = painted_session(GetParam() ? std::vector<std::string>{} : std::vector<std::string>{"-extension", "MIT-SHM"});
+  auto grabber = std::make_unique<ScreenGrabber>(x->display(), std::chrono::milliseconds(5000));
+  const PixelRect area{0, 0, 1280, 1024};
+  ImageRef before = grabber->grab(area);
+  ASSERT_TRUE(before);
+
+  // The screen changes; a second grab must not write into the first image.
+  std::vector<Painted> after_paint = kPainted;
+  after_paint.push_back({0, 0, 200, 100, 0x00ffff});
+  TestWindowSpec cyan;
+  cyan.width = 200;
+  cyan.height = 100;
+  cyan.rgb = 0x00ffff;
+  x->create_window(cyan);
+  ImageRef after = grabber->grab(area);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(first_difference(*before, 0, 0, kPainted), "") << "the held image changed";
+  EXPECT_EQ(first_difference(*after, 0, 0, after_paint), "");
+
+  // Memory given back serves the next grab.
+  before.reset();
+  ImageRef again = grabber->grab(area);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(first_difference(*again, 0, 0, after_paint), "");
+
+  grabber.reset();  // connection closed
+  EXPECT_EQ(first_difference(*after, 0, 0, after_paint), "");
+  EXPECT_EQ(first_difference(*again, 0, 0, after_paint), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(SharedMemory, GrabberTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Shm" : "PlainGetImage"; });
 

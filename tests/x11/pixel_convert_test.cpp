@@ -51,6 +51,11 @@ TEST(PixelConvert, EveryFormatBecomesOpaqueBgra) {
     Bytes dst(24, 0xcc);
     copy_rows_opaque(c.src.data(), 12, dst.data(), 12, 2, 2, c.f);
     EXPECT_EQ(dst, want) << c.what;
+    // In place: the row padding stays as it was.
+    Bytes in_place = c.src;
+    copy_rows_opaque(in_place.data(), 12, in_place.data(), 12, 2, 2, c.f);
+    for (size_t i : {8, 9, 10, 11, 20, 21, 22, 23}) in_place[i] = 0xcc;
+    EXPECT_EQ(in_place, want) << c.what << ", in place";
   }
 }
 

@@ -24,6 +24,8 @@ bool can_convert(const SourcePixelFormat& format);
 
 // Copies `rows` rows of `width` pixels from the server's layout into B,G,R,A
 // with alpha 255. Strides are in bytes; the format must pass can_convert.
+// The source and destination may be the same bytes (conversion in place),
+// but must not otherwise overlap.
 void copy_rows_opaque(const uint8_t* src, size_t src_stride, uint8_t* dst, size_t dst_stride, size_t width,
                       size_t rows, const SourcePixelFormat& format);
 

@@ -6,6 +6,7 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include "platform/x11/shm_pool.h"
 #include "platform/x11/shm_segment.h"
 #include "platform/x11/x_connection.h"
 
@@ -20,6 +21,10 @@ constexpr size_t kStripBytes = size_t{4} << 20;
 
 // X coordinates and sizes are 16-bit.
 constexpr int64_t kMaxSide = 32767;
+
+// Free segments a connection keeps for the next grabs (one per display of
+// a usual desk), besides those that images hold.
+constexpr size_t kKeptSegments = 2;
 
 std::vector<PixelRect> strips_of(const PixelRect& r) {
   const size_t row_bytes = static_cast<size_t>(r.width) * 4;
@@ -61,13 +66,17 @@ ScreenGrabber::ScreenGrabber(std::string display, std::chrono::milliseconds repl
 ScreenGrabber::~ScreenGrabber() { disconnect(); }
 
 void ScreenGrabber::disconnect() {
-  segment_.reset();
+  // Free segments are unmapped with the pool; images keep theirs. The
+  // server lets go of all of them with the connection.
+  pool_.reset();
   conn_.reset();
   format_.reset();
   shm_usable_ = false;
 }
 
-void ScreenGrabber::release_memory() { segment_.reset(); }
+void ScreenGrabber::release_memory() {
+  if (pool_ && conn_) pool_->trim(*conn_, 0);
+}
 
 bool ScreenGrabber::connect() {
   if (conn_ && conn_->broken()) disconnect();
@@ -84,6 +93,7 @@ bool ScreenGrabber::connect() {
   }
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(conn_->get(), &xcb_shm_id);
   shm_usable_ = shm && shm->present;
+  if (shm_usable_) pool_ = std::make_shared<ShmPool>();
   return true;
 }
 
@@ -95,42 +105,81 @@ ImageRef ScreenGrabber::grab(const PixelRect& area) {
   const PixelRect inside = intersect(area, {0, 0, screen->width_in_pixels, screen->height_in_pixels});
   if (inside.empty()) return nullptr;
 
-  const size_t stride = static_cast<size_t>(area.width) * 4;
-  const size_t length = stride * static_cast<size_t>(area.height);
-  std::shared_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[length]);
-  if (!bytes) return nullptr;
-  if (inside != area) fill_opaque_black(bytes.get(), stride, 0, 0, area.width, area.height);
-  uint8_t* dst = bytes.get() + static_cast<size_t>(inside.y - area.y) * stride + static_cast<size_t>(inside.x - area.x) * 4;
-
-  bool ok = shm_usable_ && grab_shm(inside, dst, stride, deadline);
-  // Shared memory refused (a remote server, a segment it cannot attach):
-  // plain requests from now on, on this connection.
-  if (!ok && !conn_->broken()) ok = grab_plain(inside, dst, stride, deadline);
+  ImageRef image;
+  if (shm_usable_ && inside == area) {
+    // The usual case: the image is the segment the server wrote into.
+    bool shm_failed = false;
+    image = grab_into_segment(area, deadline, &shm_failed);
+    if (shm_failed && !conn_->broken()) shm_usable_ = false;
+  }
+  if (!image && !conn_->broken()) {
+    // Partly beyond the root, or no shared memory: a buffer of the whole
+    // area, black where the root has no pixels.
+    const size_t stride = static_cast<size_t>(area.width) * 4;
+    const size_t length = stride * static_cast<size_t>(area.height);
+    std::shared_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[length]);
+    if (!bytes) return nullptr;
+    if (inside != area) fill_opaque_black(bytes.get(), stride, 0, 0, area.width, area.height);
+    uint8_t* dst =
+        bytes.get() + static_cast<size_t>(inside.y - area.y) * stride + static_cast<size_t>(inside.x - area.x) * 4;
+    bool ok = false;
+    if (shm_usable_) {
+      std::unique_ptr<ShmSegment> segment =
+          pool_->take(*conn_, static_cast<size_t>(inside.width) * 4 * static_cast<size_t>(inside.height), deadline);
+      const size_t src_stride = static_cast<size_t>(inside.width) * 4;
+      ok = segment && grab_shm(inside, *segment, deadline, [&](int64_t row, int64_t rows) {
+             copy_rows_opaque(segment->data() + row * src_stride, src_stride, dst + row * stride, stride,
+                              static_cast<size_t>(inside.width), static_cast<size_t>(rows), *format_);
+           });
+      if (segment && !conn_->broken()) pool_->put_back(std::move(segment));
+      if (!ok && !conn_->broken()) shm_usable_ = false;
+    }
+    // Shared memory refused (a remote server, a segment it cannot attach):
+    // plain requests from now on, on this connection.
+    if (!ok && !conn_->broken()) ok = grab_plain(inside, dst, stride, deadline);
+    if (ok) image = Image::make_bgra(static_cast<uint32_t>(area.width), static_cast<uint32_t>(area.height), stride,
+                                     std::move(bytes), length);
+  }
   if (conn_->broken()) {
     disconnect();
     return nullptr;
   }
+  if (pool_) pool_->trim(*conn_, kKeptSegments);
   conn_->discard_events();
-  if (!ok) return nullptr;
-  return Image::make_bgra(static_cast<uint32_t>(area.width), static_cast<uint32_t>(area.height), stride,
-                          std::move(bytes), length);
+  return image;
 }
 
-bool ScreenGrabber::grab_shm(const PixelRect& inside, uint8_t* dst, size_t dst_stride,
-                             XConnection::Deadline deadline) {
-  xcb_connection_t* c = conn_->get();
-  const size_t src_stride = static_cast<size_t>(inside.width) * 4;
-  const size_t need = src_stride * static_cast<size_t>(inside.height);
-  // One segment, kept and reused: a fresh one costs a page fault per page
-  // on both sides of the first grab, far more than the grab itself.
-  if (!segment_ || segment_->size() < need) {
-    segment_.reset();
-    segment_ = ShmSegment::create(*conn_, need, deadline);
-    if (!segment_) {
-      if (!conn_->broken()) shm_usable_ = false;
-      return false;
-    }
+ImageRef ScreenGrabber::grab_into_segment(const PixelRect& area, Deadline deadline, bool* shm_failed) {
+  const size_t stride = static_cast<size_t>(area.width) * 4;
+  const size_t length = stride * static_cast<size_t>(area.height);
+  std::unique_ptr<ShmSegment> segment = pool_->take(*conn_, length, deadline);
+  if (!segment) {
+    *shm_failed = true;
+    return nullptr;
   }
+  uint8_t* data = segment->data();
+  const bool ok = grab_shm(area, *segment, deadline, [&](int64_t row, int64_t rows) {
+    // In place, strip by strip, while the server fills the next one.
+    uint8_t* p = data + static_cast<size_t>(row) * stride;
+    copy_rows_opaque(p, stride, p, stride, static_cast<size_t>(area.width), static_cast<size_t>(rows), *format_);
+  });
+  if (!ok) {
+    // After a timeout the server may still write into this segment: it goes
+    // with the connection. After an error it can serve again.
+    if (!conn_->broken()) {
+      pool_->put_back(std::move(segment));
+      *shm_failed = true;
+    }
+    return nullptr;
+  }
+  return Image::make_bgra(static_cast<uint32_t>(area.width), static_cast<uint32_t>(area.height), stride,
+                          pool_->share(std::move(segment)), length);
+}
+
+template <typename StripDone>
+bool ScreenGrabber::grab_shm(const PixelRect& inside, ShmSegment& segment, Deadline deadline, StripDone&& strip_done) {
+  xcb_connection_t* c = conn_->get();
+  const size_t stride = static_cast<size_t>(inside.width) * 4;
   const std::vector<PixelRect> parts = strips_of(inside);
   // The strips together show one moment, as one request would: nobody
   // draws between them.
@@ -139,10 +188,10 @@ bool ScreenGrabber::grab_shm(const PixelRect& inside, uint8_t* dst, size_t dst_s
   std::vector<unsigned> sequences;
   sequences.reserve(parts.size());
   for (const auto& p : parts) {
-    const size_t offset = static_cast<size_t>(p.y - inside.y) * src_stride;
+    const size_t offset = static_cast<size_t>(p.y - inside.y) * stride;
     sequences.push_back(xcb_shm_get_image(c, conn_->root(), static_cast<int16_t>(p.x), static_cast<int16_t>(p.y),
                                           static_cast<uint16_t>(p.width), static_cast<uint16_t>(p.height), ~0u,
-                                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment_->id(), static_cast<uint32_t>(offset))
+                                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment.id(), static_cast<uint32_t>(offset))
                             .sequence);
   }
   if (hold_server) xcb_ungrab_server(c);
@@ -151,21 +200,14 @@ bool ScreenGrabber::grab_shm(const PixelRect& inside, uint8_t* dst, size_t dst_s
     auto reply = conn_->wait<xcb_shm_get_image_reply_t>(sequences[i], deadline);
     if (!reply) {
       for (size_t j = i + 1; j < parts.size(); ++j) xcb_discard_reply(c, sequences[j]);
-      if (!conn_->broken()) {
-        shm_usable_ = false;
-        segment_.reset();
-      }
       return false;
     }
-    const size_t row = static_cast<size_t>(parts[i].y - inside.y);
-    copy_rows_opaque(segment_->data() + row * src_stride, src_stride, dst + row * dst_stride, dst_stride,
-                     static_cast<size_t>(parts[i].width), static_cast<size_t>(parts[i].height), *format_);
+    strip_done(parts[i].y - inside.y, parts[i].height);
   }
   return true;
 }
 
-bool ScreenGrabber::grab_plain(const PixelRect& inside, uint8_t* dst, size_t dst_stride,
-                               XConnection::Deadline deadline) {
+bool ScreenGrabber::grab_plain(const PixelRect& inside, uint8_t* dst, size_t dst_stride, Deadline deadline) {
   xcb_connection_t* c = conn_->get();
   const size_t src_stride = static_cast<size_t>(inside.width) * 4;
   const std::vector<PixelRect> parts = strips_of(inside);

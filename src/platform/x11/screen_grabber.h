@@ -14,6 +14,7 @@
 namespace kv {
 
 class XConnection;
+class ShmPool;
 class ShmSegment;
 
 class ScreenGrabber {
@@ -31,8 +32,8 @@ class ScreenGrabber {
   // (the next grab then connects afresh).
   ImageRef grab(const PixelRect& area);
 
-  // Gives back the shared memory kept for the next grab; the connection
-  // stays.
+  // Gives back the shared memory kept for the next grabs (not what images
+  // still hold); the connection stays.
   void release_memory();
 
   // Whether the next grab would use shared memory (for tests).
@@ -41,14 +42,20 @@ class ScreenGrabber {
  private:
   bool connect();
   void disconnect();
-  // Copies `inside` (on the root) into dst at (dx, dy); false on failure.
-  bool grab_shm(const PixelRect& inside, uint8_t* dst, size_t dst_stride, std::chrono::steady_clock::time_point deadline);
-  bool grab_plain(const PixelRect& inside, uint8_t* dst, size_t dst_stride, std::chrono::steady_clock::time_point deadline);
+  using Deadline = std::chrono::steady_clock::time_point;
+  // Grabs `inside` (on the root) in strips into `segment`, handing each
+  // strip (its first row, its row count) to `strip_done` as it arrives;
+  // false on failure.
+  template <typename StripDone>
+  bool grab_shm(const PixelRect& inside, ShmSegment& segment, Deadline deadline, StripDone&& strip_done);
+  // Grabs `inside` with plain requests, converting it into dst.
+  bool grab_plain(const PixelRect& inside, uint8_t* dst, size_t dst_stride, Deadline deadline);
+  ImageRef grab_into_segment(const PixelRect& area, Deadline deadline, bool* shm_failed);
 
   std::string display_;
   std::chrono::milliseconds timeout_;
   std::unique_ptr<XConnection> conn_;
-  std::unique_ptr<ShmSegment> segment_;  // declared after conn_: goes first
+  std::shared_ptr<ShmPool> pool_;  // declared after conn_: goes first
   std::optional<SourcePixelFormat> format_;
   bool shm_usable_ = false;
 };

@@ -29,15 +29,15 @@ std::unique_ptr<ShmSegment> ShmSegment::create(XConnection& conn, size_t bytes, 
     shmdt(data);
     return nullptr;
   }
-  return std::unique_ptr<ShmSegment>(new ShmSegment(conn, seg, static_cast<uint8_t*>(data), bytes));
+  return std::unique_ptr<ShmSegment>(new ShmSegment(seg, static_cast<uint8_t*>(data), bytes));
 }
 
-ShmSegment::~ShmSegment() {
-  if (!conn_.broken()) {
-    xcb_shm_detach(conn_.get(), seg_);
-    xcb_flush(conn_.get());
-  }
-  shmdt(data_);
+ShmSegment::~ShmSegment() { shmdt(data_); }
+
+void ShmSegment::detach(XConnection& conn) {
+  if (conn.broken()) return;
+  xcb_shm_detach(conn.get(), seg_);
+  xcb_flush(conn.get());
 }
 
 }  // namespace kv

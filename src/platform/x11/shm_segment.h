@@ -16,19 +16,22 @@ class ShmSegment {
   // A new segment of `bytes`, attached to the server through `conn`; none
   // when the system or the server refuses (a remote server, no IPC, ...).
   static std::unique_ptr<ShmSegment> create(XConnection& conn, size_t bytes, XConnection::Deadline deadline);
-  // Detaches on both sides. Must go before its connection.
+  // Unmaps our side only: the server's side goes with detach() or with the
+  // connection, so a segment may outlive its connection.
   ~ShmSegment();
   ShmSegment(const ShmSegment&) = delete;
   ShmSegment& operator=(const ShmSegment&) = delete;
 
+  // Asks the server to let go of the segment (its connection must be the
+  // one it was attached through).
+  void detach(XConnection& conn);
+
   uint32_t id() const { return seg_; }
-  const uint8_t* data() const { return data_; }
+  uint8_t* data() const { return data_; }
   size_t size() const { return size_; }
 
  private:
-  ShmSegment(XConnection& conn, uint32_t seg, uint8_t* data, size_t size)
-      : conn_(conn), seg_(seg), data_(data), size_(size) {}
-  XConnection& conn_;
+  ShmSegment(uint32_t seg, uint8_t* data, size_t size) : seg_(seg), data_(data), size_(size) {}
   uint32_t seg_;
   uint8_t* data_;
   size_t size_;
