@@ -1,5 +1,6 @@
 #include "platform/x11/x11_screenshot_service.h"
 
+#include <algorithm>
 #include <new>
 #include <system_error>
 
@@ -16,9 +17,9 @@ X11ScreenshotService::~X11ScreenshotService() {
   {
     std::lock_guard<std::mutex> lock(mu_);
     stopping_ = true;
+    for (auto& w : workers_) w->cv.notify_one();
   }
-  cv_.notify_all();
-  for (auto& t : workers_) t.join();
+  for (auto& w : workers_) w->thread.join();
 }
 
 void X11ScreenshotService::captureImageInRect(Rect rect, std::function<void(ImageRef)> completion) {
@@ -29,18 +30,26 @@ void X11ScreenshotService::captureImageInRect(Rect rect, std::function<void(Imag
   std::unique_lock<std::mutex> lock(mu_);
   if (!stopping_) {
     queue_.push_back(std::move(job));
-    if (queue_.size() > idle_ && workers_.size() < options_.max_workers) {
+    if (!idle_.empty()) {
+      Worker* w = idle_.back();
+      idle_.pop_back();
+      w->woken = true;
+      w->cv.notify_one();
+      return;
+    }
+    // Every worker is busy: one more, unless those about to finish can take
+    // what is queued.
+    if (queue_.size() > finishing_ && workers_.size() < options_.max_workers) {
       try {
-        workers_.emplace_back([this] { worker_main(); });
+        auto w = std::make_unique<Worker>();
+        Worker* raw = w.get();
+        w->thread = std::thread([this, raw] { worker_main(raw); });
+        workers_.push_back(std::move(w));
       } catch (const std::system_error&) {
         // No new thread: the workers there are will get to it.
       }
     }
-    if (!workers_.empty()) {
-      lock.unlock();
-      cv_.notify_one();
-      return;
-    }
+    if (!workers_.empty()) return;
     // Not a single worker could be started.
     job = std::move(queue_.back());
     queue_.pop_back();
@@ -51,7 +60,7 @@ void X11ScreenshotService::captureImageInRect(Rect rect, std::function<void(Imag
   if (job.completion) job.completion(nullptr);
 }
 
-void X11ScreenshotService::worker_main() {
+void X11ScreenshotService::worker_main(Worker* self) {
   ScreenGrabber grabber(options_.display, options_.reply_timeout);
   std::unique_lock<std::mutex> lock(mu_);
   bool holding_memory = false;
@@ -70,25 +79,31 @@ void X11ScreenshotService::worker_main() {
         }
         holding_memory = true;
       }
+      lock.lock();
+      ++finishing_;
+      lock.unlock();
       if (job.completion) job.completion(std::move(image));
       job = {};  // the completion's captures go before the lock is taken
       lock.lock();
+      --finishing_;
       continue;
     }
     if (stopping_) return;
-    ++idle_;
+    self->woken = false;
+    idle_.push_back(self);
+    bool woken = true;
     if (holding_memory) {
-      const bool woke = cv_.wait_for(lock, options_.idle_release, [&] { return stopping_ || !queue_.empty(); });
-      if (!woke) {
-        lock.unlock();
-        grabber.release_memory();
-        lock.lock();
-        holding_memory = false;
-      }
+      woken = self->cv.wait_for(lock, options_.idle_release, [&] { return self->woken || stopping_; });
     } else {
-      cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      self->cv.wait(lock, [&] { return self->woken || stopping_; });
     }
-    --idle_;
+    if (!self->woken) std::erase(idle_, self);  // timed out or stopping: still listed
+    if (!woken) {
+      lock.unlock();
+      grabber.release_memory();
+      lock.lock();
+      holding_memory = false;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -54,15 +55,24 @@ class X11ScreenshotService final : public ScreenshotService {
     std::optional<PixelRect> pixels;  // none: completes with none
     std::function<void(ImageRef)> completion;
   };
-  void worker_main();
+  struct Worker {
+    std::condition_variable cv;
+    bool woken = false;
+    std::thread thread;
+  };
+  void worker_main(Worker* self);
 
   ScreenMapProvider screen_map_;
   X11CaptureOptions options_;
   std::mutex mu_;
-  std::condition_variable cv_;
   std::deque<Job> queue_;
-  std::vector<std::thread> workers_;
-  size_t idle_ = 0;
+  std::vector<std::unique_ptr<Worker>> workers_;
+  // Waiting workers, the most recently busy last: it is woken first, so a
+  // run of single requests keeps to one warm worker and its memory, and the
+  // others can give theirs back.
+  std::vector<Worker*> idle_;
+  // Workers calling a completion: they look at the queue right after.
+  size_t finishing_ = 0;
   bool stopping_ = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include <xcb/xcbext.h>
@@ -12,7 +13,14 @@ namespace kv {
 
 std::unique_ptr<XConnection> XConnection::open(const std::string& display) {
   int screen_number = 0;
-  xcb_connection_t* c = xcb_connect(display.empty() ? nullptr : display.c_str(), &screen_number);
+  xcb_connection_t* c;
+  {
+    // xcb_connect reads the authority file through libXau, whose file-name
+    // lookup writes a static buffer: two threads connecting at once race.
+    static std::mutex connecting;
+    std::lock_guard<std::mutex> lock(connecting);
+    c = xcb_connect(display.empty() ? nullptr : display.c_str(), &screen_number);
+  }
   if (!c || xcb_connection_has_error(c)) {
     if (c) xcb_disconnect(c);
     return nullptr;
