@@ -249,6 +249,37 @@ class FakePanel : public Panel {
   View* first_responder = nullptr;
   std::vector<FakePanel*>* order_log = nullptr;
   std::vector<FakePanel*>* key_log = nullptr;
+  bool dropped = false;  // the program let go of it
+};
+
+// What the program holds: forwards to a FakePanel that the factory keeps, so
+// tests can look at a panel after the program has dropped it.
+class FakePanelHandle : public Panel {
+ public:
+  explicit FakePanelHandle(std::shared_ptr<FakePanel> p) : p_(std::move(p)) {}
+  ~FakePanelHandle() override { p_->dropped = true; }
+  void setLevel(int l) override { p_->setLevel(l); }
+  void setOpaque(bool o) override { p_->setOpaque(o); }
+  void setHasShadow(bool s) override { p_->setHasShadow(s); }
+  void setHidesOnDeactivate(bool h) override { p_->setHidesOnDeactivate(h); }
+  void setAnimationBehavior(int b) override { p_->setAnimationBehavior(b); }
+  void setAcceptsMouseMovedEvents(bool a) override { p_->setAcceptsMouseMovedEvents(a); }
+  void setCollectionBehavior(uint64_t b) override { p_->setCollectionBehavior(b); }
+  void setIgnoresMouseEvents(bool i) override { p_->setIgnoresMouseEvents(i); }
+  void setBackgroundClear() override { p_->setBackgroundClear(); }
+  void setBackgroundImage(ImageRef image, double scale) override { p_->setBackgroundImage(std::move(image), scale); }
+  void setCapsuleLabel(const std::string& t, double f, Point o, double r) override { p_->setCapsuleLabel(t, f, o, r); }
+  std::shared_ptr<View> addView(std::shared_ptr<ViewHooks> hooks) override { return p_->addView(std::move(hooks)); }
+  void makeFirstResponder(View* v) override { p_->makeFirstResponder(v); }
+  void orderFrontRegardless() override { p_->orderFrontRegardless(); }
+  void orderOut() override { p_->orderOut(); }
+  void makeKeyWindow() override { p_->makeKeyWindow(); }
+  bool isKeyWindow() const override { return p_->isKeyWindow(); }
+  bool isVisible() const override { return p_->isVisible(); }
+  Rect frame() const override { return p_->frame(); }
+
+ private:
+  std::shared_ptr<FakePanel> p_;
 };
 
 class FakePanelFactory : public PanelFactory {
@@ -260,16 +291,19 @@ class FakePanelFactory : public PanelFactory {
     return {7.0 * static_cast<double>(text.size()), 17.0};
   }
 
-  std::vector<FakePanel*> made;  // owned by the caller; valid while it keeps them
+  // Every panel made, in order; they stay readable after the program drops
+  // them (`dropped` tells).
+  std::vector<std::shared_ptr<FakePanel>> made;
   std::vector<FakePanel*> order_log, key_log;
+  FakePanel* last() const { return made.empty() ? nullptr : made.back().get(); }
 
  private:
   std::unique_ptr<Panel> make(Rect r, bool key) {
-    auto p = std::make_unique<FakePanel>(r, key);
+    auto p = std::make_shared<FakePanel>(r, key);
     p->order_log = &order_log;
     p->key_log = &key_log;
-    made.push_back(p.get());
-    return p;
+    made.push_back(p);
+    return std::make_unique<FakePanelHandle>(p);
   }
 };
 
