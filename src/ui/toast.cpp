@@ -71,6 +71,8 @@ void show_toast(const std::string& message) {
   });
 }
 
+void hide_toast() { drop_current(); }
+
 void hide_toast_if_current(uint64_t generation) {
   if (generation != toast_generation) return;
   drop_current();

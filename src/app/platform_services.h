@@ -1,0 +1,31 @@
+// The Qt/X11 implementations of every platform interface, installed for
+// the life of the application.
+#pragma once
+
+#include "base/service.h"
+#include "overlay/windows/overlay_view.h"
+#include "platform/qt/qt_application.h"
+#include "platform/qt/qt_dispatch.h"
+#include "platform/qt/qt_panel.h"
+#include "platform/qt/qt_screens.h"
+#include "platform/qt/qt_status_item.h"
+
+namespace kv {
+
+struct PlatformServices {
+  PlatformServices();
+  ~PlatformServices();
+
+  QtDispatch dispatch;
+  SteadyClock clock;
+  QtTimers timers;
+  QtScreens screens;
+  QtPanelFactory panels;
+  QtStatusBar status_bar;
+  QtApplication application;
+  QtAlerts alerts;
+  X11ScreenAccess screen_access;
+  LiveOverlayViews overlay_views;
+};
+
+}  // namespace kv
