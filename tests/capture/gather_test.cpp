@@ -125,7 +125,7 @@ TEST_F(Gather, ACompletionThatNeverComesEndsTheCaptureAfterFiveSeconds) {
 }
 
 TEST_F(Gather, StoreReleasesAReplacedImageAndCountsDown) {
-  auto slots = std::make_shared<CaptureSlots>(2);
+  auto slots = std::make_shared<CaptureSlots>(3);
   auto request = std::make_shared<CaptureRequest>(CaptureJob{});
   ImageRef a = solid_image(1, 1, 1);
   std::weak_ptr<const Image> watch = a;
@@ -133,7 +133,13 @@ TEST_F(Gather, StoreReleasesAReplacedImageAndCountsDown) {
   EXPECT_FALSE(watch.expired());
   EXPECT_FALSE(store_display_image({slots, request, 0, solid_image(1, 1, 2)}));
   EXPECT_TRUE(watch.expired()) << "a filled slot's image is released when replaced";
-  EXPECT_EQ(slots->remaining, 0u);
+  EXPECT_EQ(slots->remaining, 1u);
+  auto gathered = store_display_image({slots, request, 2, nullptr});
+  ASSERT_TRUE(gathered);
+  ASSERT_EQ(gathered->first.size(), 3u);
+  EXPECT_EQ(gathered->first[0]->bytes()[0], 2);
+  EXPECT_FALSE(gathered->first[1]) << "a display that never answered stays empty";
+  EXPECT_FALSE(request->take_job()) << "the job is taken once";
 }
 
 TEST_F(Gather, WarmUpCompletionPostsOnceAndReleasesLaterImages) {

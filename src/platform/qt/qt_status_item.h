@@ -1,6 +1,7 @@
 // The status item as a tray icon whose context menu renders a Menu model.
 #pragma once
 
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 #include <memory>
