@@ -15,9 +15,17 @@ PlatformServices::PlatformServices() {
   Service<Alerts>::install(&alerts);
   Service<ScreenAccess>::install(&screen_access);
   Service<OverlayViewFactory>::install(&overlay_views);
+  Service<FolderChooser>::install(&folder_chooser);
+  Service<ModalWindows>::install(&modal_windows);
+  Service<LoginItemService>::install(&login_item);
+  Service<KeyGrab>::install(&key_grab);
 }
 
 PlatformServices::~PlatformServices() {
+  Service<KeyGrab>::install(nullptr);
+  Service<LoginItemService>::install(nullptr);
+  Service<ModalWindows>::install(nullptr);
+  Service<FolderChooser>::install(nullptr);
   Service<OverlayViewFactory>::install(nullptr);
   Service<ScreenAccess>::install(nullptr);
   Service<Alerts>::install(nullptr);
