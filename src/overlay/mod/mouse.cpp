@@ -147,7 +147,12 @@ OverlayAction overlay_mouse_down(OverlayState& state, uint64_t display, const Mo
   if (!state.annotations.empty() || state.text_entry) return OverlayAction::Nothing;
   state.selection_display = display;
   state.selection.reset();
-  begin_drag(state, DragMode{DragModeKind::NewSelection, p, {}, SelectionHandle::None});
+  // A press lies on its view; the clamp only guards against a point the
+  // window system reports a fraction past the edge, which would otherwise
+  // carry the selection off the display.
+  const Size size = display_size(state, display);
+  const Point start{clamp_to(p.x, 0, size.width), clamp_to(p.y, 0, size.height)};
+  begin_drag(state, DragMode{DragModeKind::NewSelection, start, {}, SelectionHandle::None});
   return OverlayAction::Redraw;
 }
 
