@@ -500,7 +500,7 @@ TEST(MouseMarks, StepNumbersUndoAndRedo) {
   }
   EXPECT_EQ(numbers(), (std::vector<uint32_t>{1, 2, 3}));
   EXPECT_EQ(s.annotations[1].center, (Point{550, 300}));
-  m.down(row_button(7).x - 1000, 100);  // outside: the nearest border point
+  m.down(-20, 100);  // outside the selection: placed on its nearest border point
   EXPECT_EQ(s.annotations.back().center, (Point{400, 200}));
   EXPECT_EQ(numbers(), (std::vector<uint32_t>{1, 2, 3, 4}));
 

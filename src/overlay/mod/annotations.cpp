@@ -181,14 +181,11 @@ void redo_annotation(OverlayState& state) {
 }
 
 uint32_t next_step_number(const std::vector<Annotation>& annotations) {
+  // Numbers are unsigned, so "no step yet" and "largest 0" both give 1.
   uint32_t largest = 0;
-  bool any = false;
   for (const Annotation& a : annotations)
-    if (a.kind == AnnotationKind::NumberedStep) {
-      largest = any ? std::max(largest, a.number) : a.number;
-      any = true;
-    }
-  return any ? largest + 1 : 1;
+    if (a.kind == AnnotationKind::NumberedStep) largest = std::max(largest, a.number);
+  return largest + 1;
 }
 
 }  // namespace kv

@@ -1,7 +1,10 @@
 // The mouse side of the overlay editor. Each handler takes the state (the
 // caller holds the overlay slot exclusively), the index of the view's
 // display and one event; it changes the state and returns the code for the
-// dispatcher, which the caller passes on after releasing the slot.
+// dispatcher, which the caller passes on after releasing the slot. A
+// display index outside the state's displays changes nothing and gives 6.
+// The right button needs no handler: with the slot free and an overlay
+// open, the view performs 9 (close) at once.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "base/fatal.h"
 #include "base/geometry.h"
 #include "overlay/mod/overlay_state.h"
+#include "platform/events.h"
 
 namespace kv {
 
@@ -26,7 +27,7 @@ inline Size display_size(const OverlayState& state, uint64_t d) {
   return {info.frame_width, info.frame_height};
 }
 
-inline bool shift_held(uint64_t modifier_flags) { return (modifier_flags & 0x20000) != 0; }
-inline bool command_held(uint64_t modifier_flags) { return (modifier_flags & 0x100000) != 0; }
+inline bool shift_held(uint64_t modifier_flags) { return (modifier_flags & kModifierShift) != 0; }
+inline bool command_held(uint64_t modifier_flags) { return (modifier_flags & kModifierCommand) != 0; }
 
 }  // namespace kv
