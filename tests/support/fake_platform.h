@@ -20,6 +20,7 @@
 #include "platform/login_item.h"
 #include "platform/menu.h"
 #include "platform/panel.h"
+#include "platform/pasteboard.h"
 #include "platform/screen_access.h"
 #include "platform/screens.h"
 #include "platform/timers.h"
@@ -338,6 +339,12 @@ class FakeLoginItem : public LoginItemService {
   }
 };
 
+class FakePasteboard : public Pasteboard {
+ public:
+  void set_text(const std::string& text) override { texts.push_back(text); }
+  std::vector<std::string> texts;  // every text placed, in order
+};
+
 // Installs one of each fake for the length of a test.
 struct FakePlatform {
   FakeClock clock;
@@ -348,6 +355,7 @@ struct FakePlatform {
   FakePanelFactory panels;
   FakeScreenAccess access;
   FakeLoginItem login;
+  FakePasteboard pasteboard;
 
   Service<Clock>::Scoped s1{&clock};
   Service<Timers>::Scoped s2{&timers};
@@ -357,6 +365,7 @@ struct FakePlatform {
   Service<PanelFactory>::Scoped s6{&panels};
   Service<ScreenAccess>::Scoped s7{&access};
   Service<LoginItemService>::Scoped s8{&login};
+  Service<Pasteboard>::Scoped s9{&pasteboard};
 };
 
 }  // namespace kv::testing
