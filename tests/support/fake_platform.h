@@ -218,8 +218,10 @@ class FakePanel : public Panel {
     corner_radius = radius;
   }
   std::shared_ptr<View> addView(std::shared_ptr<ViewHooks> hooks) override {
+    ViewHooks* h = hooks.get();
     auto v = std::make_shared<FakeView>(std::move(hooks), this);
     v->bounds_rect = {0, 0, frame_.width, frame_.height};
+    h->set_view(v.get());
     views.push_back(v);
     return v;
   }
