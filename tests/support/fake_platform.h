@@ -23,6 +23,7 @@
 #include "platform/menu.h"
 #include "platform/modal_windows.h"
 #include "platform/panel.h"
+#include "platform/pasteboard.h"
 #include "platform/screen_access.h"
 #include "platform/screens.h"
 #include "platform/timers.h"
@@ -220,8 +221,10 @@ class FakePanel : public Panel {
     corner_radius = radius;
   }
   std::shared_ptr<View> addView(std::shared_ptr<ViewHooks> hooks) override {
+    ViewHooks* h = hooks.get();
     auto v = std::make_shared<FakeView>(std::move(hooks), this);
     v->bounds_rect = {0, 0, frame_.width, frame_.height};
+    h->set_view(v.get());
     views.push_back(v);
     return v;
   }
@@ -434,6 +437,12 @@ class FakeStatusBar : public StatusBar {
   std::shared_ptr<FakeStatusItem> item;
 };
 
+class FakePasteboard : public Pasteboard {
+ public:
+  void set_text(const std::string& text) override { texts.push_back(text); }
+  std::vector<std::string> texts;  // every text placed, in order
+};
+
 // Installs one of each fake for the length of a test.
 struct FakePlatform {
   FakeClock clock;
@@ -448,6 +457,7 @@ struct FakePlatform {
   FakeFolderChooser folder_chooser;
   FakeModalWindows modal_windows;
   FakeStatusBar status_bar;
+  FakePasteboard pasteboard;
 
   Service<Clock>::Scoped s1{&clock};
   Service<Timers>::Scoped s2{&timers};
@@ -461,6 +471,7 @@ struct FakePlatform {
   Service<FolderChooser>::Scoped s10{&folder_chooser};
   Service<ModalWindows>::Scoped s11{&modal_windows};
   Service<StatusBar>::Scoped s12{&status_bar};
+  Service<Pasteboard>::Scoped s13{&pasteboard};
 };
 
 }  // namespace kv::testing

@@ -2,6 +2,7 @@
 
 #include "base/service.h"
 #include "overlay/mod/redraw.h"
+#include "overlay/mod/window_highlight.h"
 #include "platform/application.h"
 #include "platform/panel.h"
 #include "settings/settings.h"
@@ -14,6 +15,9 @@ void perform_overlay_action(OverlayAction code) {
     case OverlayAction::NotHandled:
       return;
     case OverlayAction::Redraw:
+      if (auto slot = overlay_slot().try_borrow_mut()) {
+        if (slot->value()) refresh_window_highlight(**slot);
+      }
       redraw_overlay_views();
       return;
     case OverlayAction::Close:

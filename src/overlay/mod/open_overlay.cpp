@@ -1,22 +1,18 @@
 #include "overlay/mod/open_overlay.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "base/fatal.h"
 #include "base/service.h"
 #include "overlay/mod/overlay_state.h"
+#include "overlay/mod/stroke_width.h"
+#include "overlay/mod/window_highlight.h"
 #include "platform/application.h"
 #include "platform/screens.h"
 #include "settings/settings.h"
 #include "ui/panels.h"
 
 namespace kv {
-
-double opening_stroke_width(double last_width) {
-  if (std::isnan(last_width)) return 3.0;
-  return std::clamp(last_width, 1.0, 20.0);
-}
 
 void open_overlay(std::vector<ImageRef> images, std::vector<DisplayInfo> displays, std::vector<WindowInfo> windows,
                   CaptureIntent intent) {
@@ -57,7 +53,7 @@ void open_overlay(std::vector<ImageRef> images, std::vector<DisplayInfo> display
   state.mouse_display = mouse_display;
   state.mouse = mouse;
   state.color_index = std::min<uint64_t>(settings.last_color, 7);
-  state.stroke_width = opening_stroke_width(settings.last_width);
+  state.stroke_width = clamp_stroke_width(settings.last_width);
   state.magnifier = settings.magnifier;
   state.intent = intent;
 
@@ -66,6 +62,8 @@ void open_overlay(std::vector<ImageRef> images, std::vector<DisplayInfo> display
     auto slot = overlay_slot().borrow_mut("overlay");
     slot.value().reset();
     slot.value() = std::move(state);
+    // A window under the pointer is highlighted from the first frame.
+    refresh_window_highlight(*slot);
   }
   for (size_t i = 0; i < panels.size(); ++i) {
     panels[i]->orderFrontRegardless();

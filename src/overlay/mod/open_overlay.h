@@ -25,8 +25,4 @@ class OverlayViewFactory {
 void open_overlay(std::vector<ImageRef> images, std::vector<DisplayInfo> displays, std::vector<WindowInfo> windows,
                   CaptureIntent intent);
 
-// The opening stroke width: last_width clamped to 1..20; a value that is
-// not a number gives 3.
-double opening_stroke_width(double last_width);
-
 }  // namespace kv

@@ -172,11 +172,14 @@ void QtPanel::setCapsuleLabel(const std::string& text, double font_size, Point l
 }
 
 std::shared_ptr<View> QtPanel::addView(std::shared_ptr<ViewHooks> hooks) {
+  ViewHooks* h = hooks.get();
   auto* v = new ViewWidget(widget_.get(), this, std::move(hooks));
   v->setGeometry(0, 0, static_cast<int>(std::ceil(frame_.width)), static_cast<int>(std::ceil(frame_.height)));
   views_.push_back(v);
   // The widget belongs to the panel; the handle only refers to it.
-  return std::make_shared<ViewHandle>(v);
+  auto handle = std::make_shared<ViewHandle>(v);
+  h->set_view(handle.get());
+  return handle;
 }
 
 void QtPanel::makeFirstResponder(View* view) {
