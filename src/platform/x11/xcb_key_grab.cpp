@@ -95,7 +95,7 @@ bool XcbKeyGrab::handle_event(const xcb_generic_event_t* event) {
       if (!grabbed_keycode(e->detail)) return false;
       // Presses that reach the program's own windows (its overlay took the
       // keyboard while the key is held) still tell that the key is held.
-      const bool fresh = repeats_.press(e->detail, e->time);
+      const bool fresh = repeats_.press(e->detail, e->time, e->event == root_);
       if (e->event != root_) return false;
       const Registration* r = match_press(e);
       if (r && fresh && handler_) {
