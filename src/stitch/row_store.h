@@ -1,0 +1,42 @@
+// The stitched rows of a scrolling capture, kept in fixed chunks so that
+// growing never copies the rows already held (a capture may reach hundreds
+// of megabytes, and the rows are added on the main thread while the user
+// scrolls).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace kv {
+
+class RowStore {
+ public:
+  RowStore() = default;
+  // An empty store of rows of `row_bytes` bytes (at least 1).
+  explicit RowStore(size_t row_bytes);
+
+  size_t row_bytes() const { return row_bytes_; }
+  uint64_t rows() const { return rows_; }
+  // Row i (i < rows()).
+  const uint8_t* row(uint64_t i) const;
+
+  // Adds `count` rows that lie one after another from `first`.
+  void append(const uint8_t* first, uint64_t count);
+  // Keeps the first `count` rows (count <= rows()).
+  void truncate(uint64_t count);
+
+  // Every row, then `tail` (whole rows), in one buffer; the store is left
+  // empty, and its chunks are freed as they are copied.
+  std::shared_ptr<uint8_t[]> take_joined(std::span<const uint8_t> tail);
+
+ private:
+  size_t row_bytes_ = 0;
+  uint64_t rows_per_chunk_ = 0;
+  uint64_t rows_ = 0;
+  std::vector<std::unique_ptr<uint8_t[]>> chunks_;
+};
+
+}  // namespace kv
