@@ -1,7 +1,8 @@
-// The stitched rows of a scrolling capture, kept in fixed chunks so that
-// growing never copies the rows already held (a capture may reach hundreds
-// of megabytes, and the rows are added on the main thread while the user
-// scrolls).
+// The stitched rows of a scrolling capture, kept in chunks so that growing
+// never copies the rows already held (a capture may reach hundreds of
+// megabytes, and rows are added on the main thread while the user scrolls).
+// The first chunk fits the first rows exactly; later chunks double, up to
+// about 4 MiB each.
 #pragma once
 
 #include <cstddef>
@@ -33,10 +34,14 @@ class RowStore {
   std::shared_ptr<uint8_t[]> take_joined(std::span<const uint8_t> tail);
 
  private:
+  struct Chunk {
+    std::unique_ptr<uint8_t[]> bytes;
+    uint64_t first_row;
+    uint64_t capacity;  // rows
+  };
   size_t row_bytes_ = 0;
-  uint64_t rows_per_chunk_ = 0;
   uint64_t rows_ = 0;
-  std::vector<std::unique_ptr<uint8_t[]>> chunks_;
+  std::vector<Chunk> chunks_;
 };
 
 }  // namespace kv

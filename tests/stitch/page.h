@@ -16,9 +16,9 @@ namespace kv::testing {
 
 using Row = std::vector<uint8_t>;
 
-// A textured row of `width` (>= 2) opaque pixels, distinct for each
-// (n, kind): its first pixel holds n and kind, its second pixel differs
-// from the first, and the rest is noise from n and kind.
+// A row of `width` opaque pixels, distinct for each (n, kind) with n below
+// 2^16: its first pixel holds n and kind, its second pixel (if any) differs
+// from the first so that the row is textured, and the rest is noise.
 inline Row distinct_row(uint32_t width, uint32_t n, uint8_t kind) {
   Row row(size_t{width} * 4);
   uint64_t s = (uint64_t{n} << 8 | kind) * 0x9E3779B97F4A7C15ull + 1;
@@ -30,7 +30,7 @@ inline Row distinct_row(uint32_t width, uint32_t n, uint8_t kind) {
     row[4 * x + 3] = 255;
   }
   row[0] = static_cast<uint8_t>(n), row[1] = static_cast<uint8_t>(n >> 8), row[2] = static_cast<uint8_t>(n >> 16 ^ kind);
-  row[4] = static_cast<uint8_t>(~row[0]);
+  if (width >= 2) row[4] = static_cast<uint8_t>(~row[0]);
   return row;
 }
 
@@ -70,11 +70,11 @@ struct Window {
   }
 
   // What the whole stitch should give after the band has shown page rows
-  // 0 .. end - 1: the header once, those rows, the footer once.
-  std::vector<Row> expected(uint32_t end) const {
+  // begin .. end - 1: the header once, those rows, the footer once.
+  std::vector<Row> expected(uint32_t end, uint32_t begin = 0) const {
     std::vector<Row> rows = rows_at(0);
     rows.resize(header);
-    for (uint32_t n = 0; n < end; ++n) rows.push_back(page.at(n));
+    for (uint32_t n = begin; n < end; ++n) rows.push_back(page.at(n));
     for (uint32_t i = 0; i < footer; ++i) rows.push_back(distinct_row(width, i, kFooter));
     return rows;
   }

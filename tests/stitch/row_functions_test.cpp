@@ -180,26 +180,38 @@ TEST(OffsetVotes, IndexKeepsTheTopmostEightTexturedRowsOfAHash) {
   EXPECT_EQ(votes, want);
 }
 
-TEST(RowStore, GrowsAcrossChunksAndJoinsOnce) {
-  // Rows of just over 1 MiB: three fit a chunk, so ten rows span four.
+TEST(RowStore, GrowsAcrossChunksWithoutMovingRowsAndJoinsOnce) {
+  // Rows of just over 1 MiB, so that a chunk holds at most three of them.
   const size_t rb = (size_t{1} << 20) + 4;
   auto row = [&](uint8_t v) { return std::vector<uint8_t>(rb, v); };
   RowStore store(rb);
   std::vector<uint8_t> two = row(1);
   two.resize(2 * rb, 2);
   store.append(two.data(), 2);
-  for (uint8_t v = 3; v <= 10; ++v) store.append(row(v).data(), 1);
+  std::vector<const uint8_t*> where = {store.row(0), store.row(1)};
+  for (uint8_t v = 3; v <= 10; ++v) {
+    store.append(row(v).data(), 1);
+    where.push_back(store.row(v - 1));
+  }
   ASSERT_EQ(store.rows(), 10u);
-  for (uint64_t i = 0; i < 10; ++i) EXPECT_EQ(store.row(i)[rb - 1], i + 1) << i;
-  const uint8_t* kept = store.row(0);
-  store.truncate(7);
-  EXPECT_EQ(store.row(0), kept) << "rows are never moved";
+  for (uint64_t i = 0; i < 10; ++i) {
+    EXPECT_EQ(store.row(i)[0], i + 1) << i;
+    EXPECT_EQ(store.row(i)[rb - 1], i + 1) << i;
+    EXPECT_EQ(store.row(i), where[i]) << "row " << i << " moved";
+  }
+  store.truncate(6);
+  EXPECT_EQ(store.rows(), 6u);
+  for (uint64_t i = 0; i < 6; ++i) EXPECT_EQ(store.row(i), where[i]) << "row " << i << " moved";
   store.append(row(20).data(), 1);
-  EXPECT_EQ(store.row(7)[0], 20);
+  EXPECT_EQ(store.row(6)[0], 20);
 
   std::vector<uint8_t> tail = row(30);
   auto joined = store.take_joined(tail);
-  for (size_t i = 0; i < 9; ++i) EXPECT_EQ(joined[i * rb + 5], i < 7 ? i + 1 : (i == 7 ? 20 : 30)) << i;
+  const uint8_t want[] = {1, 2, 3, 4, 5, 6, 20, 30};
+  for (size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(joined[i * rb], want[i]) << i;
+    EXPECT_EQ(joined[i * rb + rb - 1], want[i]) << i;
+  }
   EXPECT_EQ(store.rows(), 0u);
 }
 
