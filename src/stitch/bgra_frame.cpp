@@ -1,5 +1,6 @@
 #include "stitch/bgra_frame.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -48,7 +49,7 @@ void shuffle_opaque(const uint8_t* src, uint8_t* dst, size_t pixels, const Pixel
 
 }  // namespace
 
-BgraFrame BgraFrame::from_rows(std::vector<uint8_t> bytes, uint32_t width, uint32_t height) {
+BgraFrame BgraFrame::from_rows(FrameBytes bytes, uint32_t width, uint32_t height) {
   BgraFrame f;
   f.bytes_ = std::move(bytes);
   f.width_ = width;

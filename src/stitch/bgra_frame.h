@@ -5,12 +5,37 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "image/pixel_buffer.h"
 
 namespace kv {
+
+// Leaves new elements uninitialised: a frame buffer is written whole by the
+// conversion, and zeroing it first would touch 20 MB more per new buffer.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <class U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+using FrameBytes = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
 class BgraFrame {
  public:
@@ -19,7 +44,7 @@ class BgraFrame {
   // A frame over `bytes` as they are, which should hold width * 4 * height
   // bytes; the stitcher refuses a frame of any other length. Hashes and
   // texture flags cover every full row of the bytes.
-  static BgraFrame from_rows(std::vector<uint8_t> bytes, uint32_t width, uint32_t height);
+  static BgraFrame from_rows(FrameBytes bytes, uint32_t width, uint32_t height);
 
   uint32_t width() const { return width_; }
   uint32_t height() const { return height_; }
@@ -34,7 +59,7 @@ class BgraFrame {
 
  private:
   friend BgraFrame frame_to_bgra_rows(const PixelBuffer& pixels, BgraFrame&& storage);
-  std::vector<uint8_t> bytes_;
+  FrameBytes bytes_;
   std::vector<uint64_t> hashes_;
   std::vector<uint8_t> textured_;
   uint32_t width_ = 0;

@@ -5,12 +5,28 @@
 
 #include "base/fatal.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace kv {
 namespace {
 
 constexpr size_t kChunkBytes = size_t{4} << 20;
 
 }  // namespace
+
+#if defined(__linux__)
+RowStore::ChunkBytes RowStore::allocate(size_t length) {
+  void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (p == MAP_FAILED) fatal("out of memory for stitched rows");
+  return ChunkBytes(static_cast<uint8_t*>(p), ChunkFree{length});
+}
+void RowStore::ChunkFree::operator()(uint8_t* p) const { munmap(p, length); }
+#else
+RowStore::ChunkBytes RowStore::allocate(size_t length) { return ChunkBytes(new uint8_t[length], ChunkFree{length}); }
+void RowStore::ChunkFree::operator()(uint8_t* p) const { delete[] p; }
+#endif
 
 RowStore::RowStore(size_t row_bytes) : row_bytes_(row_bytes) {
   if (row_bytes == 0) fatal("rows without bytes");
@@ -30,7 +46,7 @@ void RowStore::append(const uint8_t* first, uint64_t count) {
     if (chunks_.empty() || rows_ == chunks_.back().first_row + chunks_.back().capacity) {
       const uint64_t cap_rows = std::max<uint64_t>(1, kChunkBytes / row_bytes_);
       const uint64_t capacity = std::max(count, std::min(rows_, cap_rows));
-      chunks_.push_back({std::unique_ptr<uint8_t[]>(new uint8_t[capacity * row_bytes_]), rows_, capacity});
+      chunks_.push_back({allocate(capacity * row_bytes_), rows_, capacity});
     }
     Chunk& c = chunks_.back();
     const uint64_t at = rows_ - c.first_row;

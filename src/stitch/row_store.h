@@ -34,8 +34,16 @@ class RowStore {
   std::shared_ptr<uint8_t[]> take_joined(std::span<const uint8_t> tail);
 
  private:
+  // Chunk memory, mapped with its pages already present where the system
+  // allows: appending then costs no page fault per 4 KB.
+  struct ChunkFree {
+    size_t length;
+    void operator()(uint8_t* p) const;
+  };
+  using ChunkBytes = std::unique_ptr<uint8_t[], ChunkFree>;
+  static ChunkBytes allocate(size_t length);
   struct Chunk {
-    std::unique_ptr<uint8_t[]> bytes;
+    ChunkBytes bytes;
     uint64_t first_row;
     uint64_t capacity;  // rows
   };

@@ -86,9 +86,11 @@ inline std::vector<uint8_t> join(const std::vector<Row>& rows) {
   return out;
 }
 
+inline FrameBytes frame_bytes(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
 inline BgraFrame frame_of(const std::vector<Row>& rows) {
   const auto width = static_cast<uint32_t>(rows.empty() ? 0 : rows[0].size() / 4);
-  return BgraFrame::from_rows(join(rows), width, static_cast<uint32_t>(rows.size()));
+  return BgraFrame::from_rows(frame_bytes(join(rows)), width, static_cast<uint32_t>(rows.size()));
 }
 
 // How a capture lays out its pixels.

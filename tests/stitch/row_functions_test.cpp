@@ -84,7 +84,7 @@ TEST(RowHash, FrameRowDataMatchesThePlainFunctions) {
     for (auto& b : bytes) b = static_cast<uint8_t>(rng());
     for (uint32_t y = 0; y < height; y += 3)
       for (uint32_t x = 1; x < width; ++x) std::memcpy(&bytes[(y * width + x) * 4], &bytes[y * width * 4], 3);
-    auto f = BgraFrame::from_rows(bytes, width, height);
+    auto f = BgraFrame::from_rows(testing::frame_bytes(bytes), width, height);
     auto want = hash_rows(bytes, size_t{width} * 4);
     ASSERT_EQ(std::vector<uint64_t>(f.hashes().begin(), f.hashes().end()), want) << width;
     for (uint32_t y = 0; y < height; ++y)

@@ -195,7 +195,7 @@ TEST(StitchExamples, AFirstFrameThatIsNotWholeRowsIsRefused) {
   };
   for (const auto& c : cases) {
     StitchState s;
-    EXPECT_EQ(stitch_scroll_frame(s, BgraFrame::from_rows(c.bytes, c.width, c.height)), O::SizeChanged) << c.name;
+    EXPECT_EQ(stitch_scroll_frame(s, BgraFrame::from_rows(testing::frame_bytes(c.bytes), c.width, c.height)), O::SizeChanged) << c.name;
     EXPECT_EQ(s.row_bytes(), 0u) << c.name;
     EXPECT_EQ(s.captured_rows(), 0u) << c.name;
     EXPECT_FALSE(take_stitched_image(s)) << c.name;

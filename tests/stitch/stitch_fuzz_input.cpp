@@ -126,7 +126,7 @@ std::string fuzz_stitch(const uint8_t* data, size_t size) {
         break;
       }
       case 3: {  // ... with a few bytes changed
-        std::vector<uint8_t> bytes = join(window(in.byte(), width, height));
+        FrameBytes bytes = frame_bytes(join(window(in.byte(), width, height)));
         for (uint32_t k = in.below(4); k > 0; --k) bytes[in.byte() * 131u % bytes.size()] ^= 1 + in.byte();
         o = stitch_scroll_frame(s, BgraFrame::from_rows(std::move(bytes), width, height));
         break;
@@ -134,7 +134,7 @@ std::string fuzz_stitch(const uint8_t* data, size_t size) {
       case 4: {  // any size, any length
         const uint32_t w = in.below(8), h = in.below(48);
         const int delta = static_cast<int>(in.below(7)) - 3;
-        std::vector<uint8_t> bytes = join(window(in.byte(), std::max(w, 1u), h));
+        FrameBytes bytes = frame_bytes(join(window(in.byte(), std::max(w, 1u), h)));
         bytes.resize(static_cast<size_t>(std::max<int64_t>(0, int64_t{w} * 4 * h + delta)), 0x77);
         o = stitch_scroll_frame(s, BgraFrame::from_rows(std::move(bytes), w, h));
         break;
@@ -145,7 +145,7 @@ std::string fuzz_stitch(const uint8_t* data, size_t size) {
         break;
       }
       case 6: {  // raw input bytes as pixels
-        std::vector<uint8_t> bytes(size_t{width} * 4 * height);
+        FrameBytes bytes(size_t{width} * 4 * height);
         for (auto& b : bytes) b = in.byte();
         o = stitch_scroll_frame(s, BgraFrame::from_rows(std::move(bytes), width, height));
         break;
