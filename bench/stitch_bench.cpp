@@ -133,14 +133,6 @@ void BM_StitchScrollingFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StitchScrollingFrame)->Unit(benchmark::kMillisecond);
 
-// For comparison: the same with every frame converted into new buffers.
-void BM_StitchScrollingFrameNewBuffers(benchmark::State& state) {
-  scroll(state, [](kv::StitchState& s, uint32_t top) {
-    return kv::stitch_scroll_frame(s, kv::frame_to_bgra_rows(page().at(top)));
-  });
-}
-BENCHMARK(BM_StitchScrollingFrameNewBuffers)->Unit(benchmark::kMillisecond);
-
 // One frame while the user holds still: identical to the reference.
 void BM_StitchStillFrame(benchmark::State& state) {
   kv::StitchState stitch;

@@ -17,33 +17,47 @@ constexpr size_t kBlockRows = 4;
 
 static_assert(std::endian::native == std::endian::little, "frames are converted as little-endian pixel words");
 
+// Four pixels as little-endian words. Written with the compilers' vector
+// extension so that the loops below run four pixels per instruction at
+// every optimisation level.
+typedef uint32_t Pixels4 __attribute__((vector_size(16)));
+
+inline Pixels4 load4(const uint8_t* p) {
+  Pixels4 v;
+  std::memcpy(&v, p, 16);
+  return v;
+}
+inline void store4(uint8_t* p, Pixels4 v) { std::memcpy(p, &v, 16); }
+
 // B,G,R,A with the same channel order: copy and set every alpha byte.
-void copy_opaque(const uint8_t* src, uint8_t* dst, size_t row_bytes) {
-  constexpr uint64_t kAlpha2 = 0xFF000000FF000000ull;
-  size_t i = 0;
-  for (; i + 16 <= row_bytes; i += 16) {
-    uint64_t a, b;
-    std::memcpy(&a, src + i, 8);
-    std::memcpy(&b, src + i + 8, 8);
-    a |= kAlpha2, b |= kAlpha2;
-    std::memcpy(dst + i, &a, 8);
-    std::memcpy(dst + i + 8, &b, 8);
-  }
-  for (; i < row_bytes; i += 4) {
+void copy_opaque(const uint8_t* src, uint8_t* dst, size_t pixels) {
+  size_t x = 0;
+  for (; x + 4 <= pixels; x += 4) store4(dst + 4 * x, load4(src + 4 * x) | 0xFF000000u);
+  for (; x < pixels; ++x) {
     uint32_t p;
-    std::memcpy(&p, src + i, 4);
+    std::memcpy(&p, src + 4 * x, 4);
     p |= 0xFF000000u;
-    std::memcpy(dst + i, &p, 4);
+    std::memcpy(dst + 4 * x, &p, 4);
   }
 }
 
-// Any other channel order: pick the three colour bytes of each pixel.
+// Any other channel order: the same shifts for every pixel.
+inline uint32_t reorder(uint32_t p, unsigned bs, unsigned gs, unsigned rs) {
+  return ((p >> bs) & 0xFFu) | (((p >> gs) & 0xFFu) << 8) | (((p >> rs) & 0xFFu) << 16) | 0xFF000000u;
+}
+
 void shuffle_opaque(const uint8_t* src, uint8_t* dst, size_t pixels, const PixelBuffer& pb) {
-  for (size_t x = 0; x < pixels; ++x, src += 4, dst += 4) {
-    dst[0] = src[pb.blue_offset];
-    dst[1] = src[pb.green_offset];
-    dst[2] = src[pb.red_offset];
-    dst[3] = 255;
+  const unsigned bs = 8u * pb.blue_offset, gs = 8u * pb.green_offset, rs = 8u * pb.red_offset;
+  size_t x = 0;
+  for (; x + 4 <= pixels; x += 4) {
+    const Pixels4 p = load4(src + 4 * x);
+    store4(dst + 4 * x, ((p >> bs) & 0xFFu) | (((p >> gs) & 0xFFu) << 8) | (((p >> rs) & 0xFFu) << 16) | 0xFF000000u);
+  }
+  for (; x < pixels; ++x) {
+    uint32_t p;
+    std::memcpy(&p, src + 4 * x, 4);
+    p = reorder(p, bs, gs, rs);
+    std::memcpy(dst + 4 * x, &p, 4);
   }
 }
 
@@ -89,7 +103,7 @@ BgraFrame frame_to_bgra_rows(const PixelBuffer& pb, BgraFrame&& storage) {
     const size_t n = std::min<size_t>(kBlockRows, h - first);
     for (size_t r = first; r < first + n; ++r) {
       if (same_order)
-        copy_opaque(src + r * pb.bytes_per_row, dst + r * row_bytes, row_bytes);
+        copy_opaque(src + r * pb.bytes_per_row, dst + r * row_bytes, w);
       else
         shuffle_opaque(src + r * pb.bytes_per_row, dst + r * row_bytes, w, pb);
     }

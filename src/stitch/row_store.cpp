@@ -16,17 +16,53 @@ constexpr size_t kChunkBytes = size_t{4} << 20;
 
 }  // namespace
 
-#if defined(__linux__)
-RowStore::ChunkBytes RowStore::allocate(size_t length) {
-  void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  if (p == MAP_FAILED) fatal("out of memory for stitched rows");
-  return ChunkBytes(static_cast<uint8_t*>(p), ChunkFree{length});
-}
-void RowStore::ChunkFree::operator()(uint8_t* p) const { munmap(p, length); }
-#else
-RowStore::ChunkBytes RowStore::allocate(size_t length) { return ChunkBytes(new uint8_t[length], ChunkFree{length}); }
-void RowStore::ChunkFree::operator()(uint8_t* p) const { delete[] p; }
+// Large chunks are mapped with their pages already present: one call
+// instead of a page fault per 4 KB as the rows are copied in, which is what
+// appending on the main thread would otherwise pay. Small chunks, and every
+// chunk under AddressSanitizer (which guards only its own heap), come from
+// the heap.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_STITCH_UNDER_ASAN 1
 #endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_STITCH_UNDER_ASAN 1
+#endif
+
+namespace {
+
+#if defined(__linux__) && !defined(KV_STITCH_UNDER_ASAN)
+constexpr bool kMapChunks = true;
+#else
+constexpr bool kMapChunks = false;
+#endif
+constexpr size_t kMapFrom = size_t{256} << 10;
+
+bool mapped(size_t length) { return kMapChunks && length >= kMapFrom; }
+
+}  // namespace
+
+RowStore::ChunkBytes RowStore::allocate(size_t length) {
+#if defined(__linux__)
+  if (mapped(length)) {
+    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED) fatal("out of memory for stitched rows");
+    return ChunkBytes(static_cast<uint8_t*>(p), ChunkFree{length});
+  }
+#endif
+  return ChunkBytes(new uint8_t[length], ChunkFree{length});
+}
+
+void RowStore::ChunkFree::operator()(uint8_t* p) const {
+#if defined(__linux__)
+  if (mapped(length)) {
+    munmap(p, length);
+    return;
+  }
+#endif
+  delete[] p;
+}
 
 RowStore::RowStore(size_t row_bytes) : row_bytes_(row_bytes) {
   if (row_bytes == 0) fatal("rows without bytes");

@@ -93,8 +93,9 @@ TEST(RowHash, FrameRowDataMatchesThePlainFunctions) {
 }
 
 TEST(FrameConversion, EveryLayoutBecomesOpaqueBgraRows) {
-  const std::vector<Row> rows = {testing::distinct_row(3, 1, 0), testing::blank_row(3), testing::distinct_row(3, 2, 0),
-                                 testing::distinct_row(3, 3, 0), testing::distinct_row(3, 4, 0)};
+  // Width 7: four pixels at a time, then three alone.
+  const std::vector<Row> rows = {testing::distinct_row(7, 1, 0), testing::blank_row(7), testing::distinct_row(7, 2, 0),
+                                 testing::distinct_row(7, 3, 0), testing::distinct_row(7, 4, 0)};
   const std::vector<uint8_t> want = testing::join(rows);
   struct Case {
     const char* name;
@@ -108,10 +109,10 @@ TEST(FrameConversion, EveryLayoutBecomesOpaqueBgraRows) {
   };
   for (const auto& c : cases) {
     BgraFrame f = frame_to_bgra_rows(testing::pixels_of(rows, c.layout));
-    EXPECT_EQ(f.width(), 3u) << c.name;
+    EXPECT_EQ(f.width(), 7u) << c.name;
     EXPECT_EQ(f.height(), 5u) << c.name;
     EXPECT_EQ(std::vector<uint8_t>(f.bytes().begin(), f.bytes().end()), want) << c.name;
-    EXPECT_EQ(std::vector<uint64_t>(f.hashes().begin(), f.hashes().end()), hash_rows(want, 12)) << c.name;
+    EXPECT_EQ(std::vector<uint64_t>(f.hashes().begin(), f.hashes().end()), hash_rows(want, 28)) << c.name;
     EXPECT_EQ(std::vector<uint8_t>(f.textured().begin(), f.textured().end()), (std::vector<uint8_t>{1, 0, 1, 1, 1}))
         << c.name;
   }
