@@ -18,9 +18,14 @@ class Panel;
 // What a program view does; the platform calls these on the main thread.
 // Drawing gets a painter whose origin is the view's top-left corner, in
 // points, y downward.
+class View;
+
 class ViewHooks {
  public:
   virtual ~ViewHooks() = default;
+  // The view the platform made around these hooks; set once, before any
+  // event.
+  virtual void set_view(View* view) {}
   virtual void draw(QPainter& painter, Rect bounds) {}
   virtual void mouse_down(const MouseEvent& e) {}
   virtual void mouse_dragged(const MouseEvent& e) {}

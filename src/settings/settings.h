@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kv {
 
@@ -31,7 +32,12 @@ Settings settings_snapshot();
 void update_settings(const std::function<void(Settings&)>& change);
 // Writes the file; every failure is dropped.
 void save_settings(const Settings& settings);
-// The file text, or none when it cannot be made.
+// The file text, or none when it cannot be made (a text field that is not
+// valid UTF-8).
 std::optional<std::string> settings_to_toml(const Settings& settings);
+// The settings that the bytes of a settings file hold: the whole default
+// record when they are not UTF-8, not TOML, or give one of the seven keys a
+// value of the wrong kind; the default of each field whose key is absent.
+Settings settings_from_bytes(std::string_view bytes);
 
 }  // namespace kv

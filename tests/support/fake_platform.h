@@ -17,9 +17,13 @@
 #include "base/service.h"
 #include "platform/application.h"
 #include "platform/dispatch.h"
+#include "platform/folder_chooser.h"
+#include "platform/key_grab.h"
 #include "platform/login_item.h"
 #include "platform/menu.h"
+#include "platform/modal_windows.h"
 #include "platform/panel.h"
+#include "platform/pasteboard.h"
 #include "platform/screen_access.h"
 #include "platform/screens.h"
 #include "platform/timers.h"
@@ -217,8 +221,10 @@ class FakePanel : public Panel {
     corner_radius = radius;
   }
   std::shared_ptr<View> addView(std::shared_ptr<ViewHooks> hooks) override {
+    ViewHooks* h = hooks.get();
     auto v = std::make_shared<FakeView>(std::move(hooks), this);
     v->bounds_rect = {0, 0, frame_.width, frame_.height};
+    h->set_view(v.get());
     views.push_back(v);
     return v;
   }
@@ -249,6 +255,37 @@ class FakePanel : public Panel {
   View* first_responder = nullptr;
   std::vector<FakePanel*>* order_log = nullptr;
   std::vector<FakePanel*>* key_log = nullptr;
+  bool dropped = false;  // the program let go of it
+};
+
+// What the program holds: forwards to a FakePanel that the factory keeps, so
+// tests can look at a panel after the program has dropped it.
+class FakePanelHandle : public Panel {
+ public:
+  explicit FakePanelHandle(std::shared_ptr<FakePanel> p) : p_(std::move(p)) {}
+  ~FakePanelHandle() override { p_->dropped = true; }
+  void setLevel(int l) override { p_->setLevel(l); }
+  void setOpaque(bool o) override { p_->setOpaque(o); }
+  void setHasShadow(bool s) override { p_->setHasShadow(s); }
+  void setHidesOnDeactivate(bool h) override { p_->setHidesOnDeactivate(h); }
+  void setAnimationBehavior(int b) override { p_->setAnimationBehavior(b); }
+  void setAcceptsMouseMovedEvents(bool a) override { p_->setAcceptsMouseMovedEvents(a); }
+  void setCollectionBehavior(uint64_t b) override { p_->setCollectionBehavior(b); }
+  void setIgnoresMouseEvents(bool i) override { p_->setIgnoresMouseEvents(i); }
+  void setBackgroundClear() override { p_->setBackgroundClear(); }
+  void setBackgroundImage(ImageRef image, double scale) override { p_->setBackgroundImage(std::move(image), scale); }
+  void setCapsuleLabel(const std::string& t, double f, Point o, double r) override { p_->setCapsuleLabel(t, f, o, r); }
+  std::shared_ptr<View> addView(std::shared_ptr<ViewHooks> hooks) override { return p_->addView(std::move(hooks)); }
+  void makeFirstResponder(View* v) override { p_->makeFirstResponder(v); }
+  void orderFrontRegardless() override { p_->orderFrontRegardless(); }
+  void orderOut() override { p_->orderOut(); }
+  void makeKeyWindow() override { p_->makeKeyWindow(); }
+  bool isKeyWindow() const override { return p_->isKeyWindow(); }
+  bool isVisible() const override { return p_->isVisible(); }
+  Rect frame() const override { return p_->frame(); }
+
+ private:
+  std::shared_ptr<FakePanel> p_;
 };
 
 class FakePanelFactory : public PanelFactory {
@@ -260,16 +297,19 @@ class FakePanelFactory : public PanelFactory {
     return {7.0 * static_cast<double>(text.size()), 17.0};
   }
 
-  std::vector<FakePanel*> made;  // owned by the caller; valid while it keeps them
+  // Every panel made, in order; they stay readable after the program drops
+  // them (`dropped` tells).
+  std::vector<std::shared_ptr<FakePanel>> made;
   std::vector<FakePanel*> order_log, key_log;
+  FakePanel* last() const { return made.empty() ? nullptr : made.back().get(); }
 
  private:
   std::unique_ptr<Panel> make(Rect r, bool key) {
-    auto p = std::make_unique<FakePanel>(r, key);
+    auto p = std::make_shared<FakePanel>(r, key);
     p->order_log = &order_log;
     p->key_log = &key_log;
-    made.push_back(p.get());
-    return p;
+    made.push_back(p);
+    return std::make_unique<FakePanelHandle>(p);
   }
 };
 
@@ -304,6 +344,105 @@ class FakeLoginItem : public LoginItemService {
   }
 };
 
+// Hot keys: records what is grabbed; `taken` combinations are refused as
+// another application's. press() delivers an event as the event loop would.
+class FakeKeyGrab : public KeyGrab {
+ public:
+  struct Grab {
+    uint32_t key_code = 0, modifiers = 0;
+    HotKeyId id;
+  };
+  bool install_handler(std::function<int(const HotKeyEvent&)> h) override {
+    ++handler_installs;
+    handler = std::move(h);
+    return true;
+  }
+  KeyGrabStatus register_hot_key(uint32_t key_code, uint32_t modifiers, HotKeyId id, HotKeyRef* ref) override {
+    calls.push_back("register " + std::to_string(key_code) + " " + std::to_string(modifiers));
+    for (auto& [k, m] : taken)
+      if (k == key_code && m == modifiers) return KeyGrabStatus::taken;
+    const HotKeyRef r = next_ref++;
+    active[r] = {key_code, modifiers, id};
+    if (ref) *ref = r;
+    return KeyGrabStatus::ok;
+  }
+  bool unregister_hot_key(HotKeyRef ref) override {
+    calls.push_back("unregister");
+    return active.erase(ref) > 0;
+  }
+  // Delivers a press of the hot key `id` (or an event without an id).
+  int press(std::optional<HotKeyId> id) { return handler ? handler(HotKeyEvent{id}) : -1; }
+
+  std::function<int(const HotKeyEvent&)> handler;
+  int handler_installs = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> taken;
+  std::map<HotKeyRef, Grab> active;
+  std::vector<std::string> calls;
+  HotKeyRef next_ref = 1;
+};
+
+class FakeFolderChooser : public FolderChooser {
+ public:
+  std::optional<std::string> choose_folder(const std::string& start) override {
+    starts.push_back(start);
+    return answer;
+  }
+  std::optional<std::string> answer;  // none: the user cancelled
+  std::vector<std::string> starts;
+};
+
+class FakeModalWindows : public ModalWindows {
+ public:
+  bool modal_window_open() const override { return open; }
+  bool open = false;
+};
+
+class FakeStatusItem : public StatusItem {
+ public:
+  void set_symbol_image(const std::string& symbol, const std::string&) override { this->symbol = symbol; }
+  void set_menu(std::shared_ptr<Menu> m) override {
+    menu_ = std::move(m);
+    ++menus_set;
+  }
+  std::shared_ptr<Menu> menu() const override { return menu_; }
+  void pop_up_menu(Point location) override { pop_ups.push_back(location); }
+
+  std::string symbol;
+  int menus_set = 0;
+  std::vector<Point> pop_ups;
+
+ private:
+  std::shared_ptr<Menu> menu_;
+};
+
+// Hands out one FakeStatusItem; `item` stays readable after the program
+// dropped it.
+class FakeStatusBar : public StatusBar {
+ public:
+  class Handle : public StatusItem {
+   public:
+    explicit Handle(std::shared_ptr<FakeStatusItem> i) : i_(std::move(i)) {}
+    void set_symbol_image(const std::string& s, const std::string& d) override { i_->set_symbol_image(s, d); }
+    void set_menu(std::shared_ptr<Menu> m) override { i_->set_menu(std::move(m)); }
+    std::shared_ptr<Menu> menu() const override { return i_->menu(); }
+    void pop_up_menu(Point p) override { i_->pop_up_menu(p); }
+
+   private:
+    std::shared_ptr<FakeStatusItem> i_;
+  };
+  std::unique_ptr<StatusItem> status_item() override {
+    item = std::make_shared<FakeStatusItem>();
+    return std::make_unique<Handle>(item);
+  }
+  std::shared_ptr<FakeStatusItem> item;
+};
+
+class FakePasteboard : public Pasteboard {
+ public:
+  void set_text(const std::string& text) override { texts.push_back(text); }
+  std::vector<std::string> texts;  // every text placed, in order
+};
+
 // Installs one of each fake for the length of a test.
 struct FakePlatform {
   FakeClock clock;
@@ -314,6 +453,11 @@ struct FakePlatform {
   FakePanelFactory panels;
   FakeScreenAccess access;
   FakeLoginItem login;
+  FakeKeyGrab key_grab;
+  FakeFolderChooser folder_chooser;
+  FakeModalWindows modal_windows;
+  FakeStatusBar status_bar;
+  FakePasteboard pasteboard;
 
   Service<Clock>::Scoped s1{&clock};
   Service<Timers>::Scoped s2{&timers};
@@ -323,6 +467,11 @@ struct FakePlatform {
   Service<PanelFactory>::Scoped s6{&panels};
   Service<ScreenAccess>::Scoped s7{&access};
   Service<LoginItemService>::Scoped s8{&login};
+  Service<KeyGrab>::Scoped s9{&key_grab};
+  Service<FolderChooser>::Scoped s10{&folder_chooser};
+  Service<ModalWindows>::Scoped s11{&modal_windows};
+  Service<StatusBar>::Scoped s12{&status_bar};
+  Service<Pasteboard>::Scoped s13{&pasteboard};
 };
 
 }  // namespace kv::testing

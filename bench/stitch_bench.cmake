@@ -1,0 +1,1 @@
+set(stitch_bench_LIBS kv_stitch)

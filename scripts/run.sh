@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Starts Kestrovin in the current X session, or, without one, in a private
+# virtual display (Xvfb with a window manager and a tray host).
+set -euo pipefail
+app=$1
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [[ -n "${DISPLAY:-}" ]] && xdpyinfo >/dev/null 2>&1; then
+  exec "$app"
+fi
+
+if [[ -n "${DISPLAY:-}" ]]; then
+  echo "kestrovin: display $DISPLAY cannot be opened; starting a private virtual display instead." >&2
+else
+  echo "kestrovin: no DISPLAY; starting a private virtual display (Xvfb with openbox and a tray)." >&2
+fi
+out=$(mktemp)
+"$here/xsession.sh" 1920x1080 >"$out" &
+session=$!
+trap 'kill $session 2>/dev/null; wait $session 2>/dev/null; rm -f "$out"' EXIT INT TERM
+for _ in $(seq 100); do
+  [[ -s "$out" ]] && break
+  sleep 0.05
+done
+export DISPLAY=$(head -n1 "$out")
+[[ -n "$DISPLAY" ]] || { echo "kestrovin: the virtual display did not start" >&2; exit 1; }
+echo "kestrovin: running on virtual display $DISPLAY (e.g. DISPLAY=$DISPLAY xdotool ..., or DISPLAY=$DISPLAY import -window root shot.png). Ctrl-C quits." >&2
+"$app"

@@ -1,0 +1,16 @@
+// The split between the self-test modes and the application.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// The arguments for the self-test modes when the first argument after the
+// program path is at least two bytes long and begins with "--" (all
+// arguments after the program path, in order); none otherwise, and the
+// application starts.
+std::optional<std::vector<std::string>> self_test_arguments(int argc, const char* const* argv);
+
+}  // namespace kv

@@ -1,0 +1,38 @@
+// The global shortcut: keeping the chosen combination registered, and what
+// a press of it does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/key_grab.h"
+
+namespace kv {
+
+// The program's own hot-key signature, "Kstv", and the one hot-key id.
+inline constexpr uint32_t kHotkeySignature = (uint32_t{'K'} << 24) | (uint32_t{'s'} << 16) |
+                                              (uint32_t{'t'} << 8) | uint32_t{'v'};
+inline constexpr uint32_t kHotkeyId = 1;
+
+// Makes the shortcut of the `hotkey` setting the one registered shortcut;
+// shows "Shortcut {} is taken by another app" when it cannot. The first call
+// also installs the press handler. Main thread.
+void register_hotkey();
+
+// The press handler: runs the action of the registration that the event
+// names, when the event carries the program's own signature. Answers
+// kHotKeyHandled, or kHotKeyEventParameterNotFound for an event without a
+// hot-key id.
+int on_hotkey_event(const HotKeyEvent& event);
+
+// A press of the shortcut: finishes the scrolling capture in progress, or
+// starts an area capture. Does nothing while a modal dialog is up.
+void hotkey_action();
+
+// For tests: the number of registrations held, and a fresh start (no
+// registration, handler not installed). Registrations held are dropped
+// without unregistering them.
+size_t hotkey_registration_count();
+void reset_hotkey_for_testing();
+
+}  // namespace kv

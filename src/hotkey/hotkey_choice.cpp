@@ -1,0 +1,33 @@
+#include "hotkey/hotkey_choice.h"
+
+#include <array>
+
+#include "base/fatal.h"
+
+namespace kv {
+namespace {
+
+constexpr std::array<HotkeyChoice, 5> kChoices{{
+    {"cmd_shift_2", "\u21E7\u23182", 19, kHotkeyCommand | kHotkeyShift},
+    {"ctrl_shift_2", "\u2303\u21E72", 19, kHotkeyControl | kHotkeyShift},
+    {"opt_shift_s", "\u2325\u21E7S", 1, kHotkeyOption | kHotkeyShift},
+    {"f13", "F13 (Print Screen on PC keyboards)", 105, 0},
+    {"cmd_shift_4", "\u21E7\u23184 (turn off the macOS shortcut first)", 21, kHotkeyCommand | kHotkeyShift},
+}};
+
+}  // namespace
+
+size_t hotkey_choice_count() { return kChoices.size(); }
+
+const HotkeyChoice& hotkey_choice_at(size_t row) {
+  if (row >= kChoices.size()) fatal("shortcut row out of range");
+  return kChoices[row];
+}
+
+HotkeyChoice hotkey_choice_for_id(std::string_view id) {
+  for (const auto& c : kChoices)
+    if (c.id == id) return c;
+  return kChoices[0];
+}
+
+}  // namespace kv

@@ -1,0 +1,33 @@
+// The five global shortcuts the user can choose from.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace kv {
+
+// Modifier bits of a shortcut (the Carbon modifier mask).
+inline constexpr uint32_t kHotkeyCommand = 0x100;
+inline constexpr uint32_t kHotkeyShift = 0x200;
+inline constexpr uint32_t kHotkeyOption = 0x800;
+inline constexpr uint32_t kHotkeyControl = 0x1000;
+
+// One row of the shortcut table. The texts point at static storage.
+struct HotkeyChoice {
+  std::string_view id;     // the value of the `hotkey` setting
+  std::string_view label;  // menu title, and the name in the "taken" message
+  uint32_t key_code;       // Carbon virtual key code: 1 S, 19 2, 21 4, 105 F13
+  uint32_t modifiers;      // kHotkey* bits
+};
+
+// The rows in menu order; the row number is the Shortcut item's tag.
+size_t hotkey_choice_count();
+// Row `row`; a row outside the table is a fatal error.
+const HotkeyChoice& hotkey_choice_at(size_t row);
+
+// The row whose id equals `id` byte for byte; any other text, the empty
+// text included, gives row 0 ("cmd_shift_2").
+HotkeyChoice hotkey_choice_for_id(std::string_view id);
+
+}  // namespace kv

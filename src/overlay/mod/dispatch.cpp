@@ -1,0 +1,50 @@
+#include "overlay/mod/dispatch.h"
+
+#include "base/service.h"
+#include "overlay/mod/redraw.h"
+#include "overlay/mod/window_highlight.h"
+#include "platform/application.h"
+#include "platform/panel.h"
+#include "settings/settings.h"
+
+namespace kv {
+
+void perform_overlay_action(OverlayAction code) {
+  switch (code) {
+    case OverlayAction::Nothing:
+    case OverlayAction::NotHandled:
+      return;
+    case OverlayAction::Redraw:
+      if (auto slot = overlay_slot().try_borrow_mut()) {
+        if (slot->value()) refresh_window_highlight(**slot);
+      }
+      redraw_overlay_views();
+      return;
+    case OverlayAction::Close:
+      close_overlay();
+      return;
+    default:
+      // Finishing a selection (copy, save, pin, text, scrolling capture)
+      // closes the overlay; the outcomes themselves come with image output.
+      close_overlay();
+      return;
+  }
+}
+
+void close_overlay() {
+  std::optional<OverlayState> state;
+  {
+    auto slot = overlay_slot().borrow_mut("overlay");
+    state.swap(slot.value());
+  }
+  if (!state) return;
+  for (auto& panel : state->panels) panel->orderOut();
+  update_settings([&](Settings& s) {
+    s.last_color = state->color_index;
+    s.last_width = state->stroke_width;
+  });
+  Service<Application>::get().set_cursor(CursorKind::Arrow);
+  // Dropping the state releases the frozen images, pixels, panels and views.
+}
+
+}  // namespace kv

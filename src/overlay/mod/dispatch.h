@@ -1,0 +1,16 @@
+// What happens after an overlay handler: the OverlayAction dispatcher and
+// closing the overlay.
+#pragma once
+
+#include "overlay/mod/overlay_state.h"
+
+namespace kv {
+
+// Carries out `code`. Must be called with the overlay slot released.
+void perform_overlay_action(OverlayAction code);
+
+// Ends the open overlay: its panels go, and the colour and stroke width in
+// use are written to the settings. Nothing without an overlay.
+void close_overlay();
+
+}  // namespace kv

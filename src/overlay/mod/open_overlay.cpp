@@ -1,0 +1,75 @@
+#include "overlay/mod/open_overlay.h"
+
+#include <algorithm>
+
+#include "base/fatal.h"
+#include "base/service.h"
+#include "overlay/mod/overlay_state.h"
+#include "overlay/mod/stroke_width.h"
+#include "overlay/mod/window_highlight.h"
+#include "platform/application.h"
+#include "platform/screens.h"
+#include "settings/settings.h"
+#include "ui/panels.h"
+
+namespace kv {
+
+void open_overlay(std::vector<ImageRef> images, std::vector<DisplayInfo> displays, std::vector<WindowInfo> windows,
+                  CaptureIntent intent) {
+  const size_t n = std::min(images.size(), displays.size());
+  const Settings settings = settings_snapshot();
+  const Point mouse_location = Service<Screens>::get().mouse_location();
+
+  OverlayState state;
+  uint64_t mouse_display = 0;
+  Point mouse{0, 0};
+  OverlayViewFactory& views = Service<OverlayViewFactory>::get();
+  for (size_t i = 0; i < n; ++i) {
+    const DisplayInfo& d = displays[i];
+    const Rect frame{d.frame_x, d.frame_y, d.frame_width, d.frame_height};
+    std::shared_ptr<Panel> panel = make_key_panel(frame);
+    panel->setLevel(kLevelOverlay);
+    panel->setOpaque(true);
+    panel->setHasShadow(false);
+    panel->setHidesOnDeactivate(false);
+    panel->setAnimationBehavior(2);
+    panel->setAcceptsMouseMovedEvents(true);
+    panel->setCollectionBehavior(kCollectionAllSpacesAuxiliary);
+    panel->setBackgroundImage(images[i], d.scale);
+    std::shared_ptr<View> view = panel->addView(views.make_overlay_view(i));
+    if (!view) fatal("overlay view could not be made");
+    panel->makeFirstResponder(view.get());
+    if (frame.contains(mouse_location)) {
+      mouse_display = i;
+      mouse = {mouse_location.x - frame.x, frame.y + frame.height - mouse_location.y};
+    }
+    state.displays.push_back({std::move(images[i]), d, std::nullopt});
+    state.panels.push_back(std::move(panel));
+    state.views.push_back(std::move(view));
+  }
+
+  state.windows = std::move(windows);
+  state.selection_display = mouse_display;
+  state.mouse_display = mouse_display;
+  state.mouse = mouse;
+  state.color_index = std::min<uint64_t>(settings.last_color, 7);
+  state.stroke_width = clamp_stroke_width(settings.last_width);
+  state.magnifier = settings.magnifier;
+  state.intent = intent;
+
+  std::vector<std::shared_ptr<Panel>> panels = state.panels;
+  {
+    auto slot = overlay_slot().borrow_mut("overlay");
+    slot.value().reset();
+    slot.value() = std::move(state);
+    // A window under the pointer is highlighted from the first frame.
+    refresh_window_highlight(*slot);
+  }
+  for (size_t i = 0; i < panels.size(); ++i) {
+    panels[i]->orderFrontRegardless();
+    if (i == mouse_display) panels[i]->makeKeyWindow();
+  }
+  Service<Application>::get().set_cursor(CursorKind::Crosshair);
+}
+
+}  // namespace kv

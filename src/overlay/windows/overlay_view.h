@@ -1,0 +1,16 @@
+// The live overlay views: each turns its window's events into input for
+// the overlay handlers and hands their result to the dispatcher.
+#pragma once
+
+#include <memory>
+
+#include "overlay/mod/open_overlay.h"
+
+namespace kv {
+
+class LiveOverlayViews : public OverlayViewFactory {
+ public:
+  std::shared_ptr<ViewHooks> make_overlay_view(uint64_t display_index) override;
+};
+
+}  // namespace kv

@@ -1,0 +1,20 @@
+// Qt's input events as the program's input records.
+#pragma once
+
+#include <Qt>
+
+#include "platform/events.h"
+
+class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
+
+namespace kv {
+
+// Shift → Shift; Control → Control and Command; Super (Meta) → Command;
+// Alt → Option.
+uint64_t modifier_flags_from_qt(Qt::KeyboardModifiers mods);
+KeyEvent key_event_from_qt(const QKeyEvent& e);
+ScrollEvent scroll_event_from_qt(const QWheelEvent& e);
+
+}  // namespace kv

@@ -1,0 +1,79 @@
+#include "platform/qt/qt_application.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+#include "platform/qt/viewfinder_icon.h"
+
+namespace kv {
+
+void QtApplication::activate() {
+  // Windows of an accessory application take the keyboard on their own.
+}
+
+void QtApplication::terminate() { QCoreApplication::quit(); }
+
+void QtApplication::order_front_about_panel() {
+  auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Kestrovin"),
+                              QStringLiteral("<b>Kestrovin</b> %1").arg(QCoreApplication::applicationVersion()));
+  box->setInformativeText(QStringLiteral(
+      "A screenshot utility for the status bar: freeze every display, pick a window or an area, annotate it, "
+      "then copy, save, pin or read its text."));
+  box->setIconPixmap(viewfinder_icon().pixmap(64, 64));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowFlag(Qt::WindowStaysOnTopHint);
+  box->show();
+  box->raise();
+  box->activateWindow();
+}
+
+bool QtApplication::open_url(const std::string& url) {
+  const QString s = QString::fromStdString(url);
+  const QUrl u = s.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(s) : QUrl(s);
+  return u.isValid() && QDesktopServices::openUrl(u);
+}
+
+void QtApplication::set_cursor(CursorKind cursor) {
+  Qt::CursorShape shape = Qt::ArrowCursor;
+  switch (cursor) {
+    case CursorKind::Arrow:
+      while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+      return;
+    case CursorKind::Crosshair: shape = Qt::CrossCursor; break;
+    case CursorKind::OpenHand: shape = Qt::OpenHandCursor; break;
+    case CursorKind::ClosedHand: shape = Qt::ClosedHandCursor; break;
+    case CursorKind::IBeam: shape = Qt::IBeamCursor; break;
+    case CursorKind::ResizeUpDown: shape = Qt::SizeVerCursor; break;
+    case CursorKind::ResizeLeftRight: shape = Qt::SizeHorCursor; break;
+    case CursorKind::ResizeDiagonalNWSE: shape = Qt::SizeFDiagCursor; break;
+    case CursorKind::ResizeDiagonalNESW: shape = Qt::SizeBDiagCursor; break;
+  }
+  if (QGuiApplication::overrideCursor())
+    QGuiApplication::changeOverrideCursor(QCursor(shape));
+  else
+    QGuiApplication::setOverrideCursor(QCursor(shape));
+}
+
+int QtAlerts::run_modal(const std::string& message, const std::string& informative,
+                        const std::vector<std::string>& buttons) {
+  QMessageBox box;
+  box.setWindowTitle(QStringLiteral("Kestrovin"));
+  box.setText(QString::fromStdString(message));
+  box.setInformativeText(QString::fromStdString(informative));
+  std::vector<QPushButton*> made;
+  for (const std::string& b : buttons)
+    made.push_back(box.addButton(QString::fromStdString(b), made.empty() ? QMessageBox::AcceptRole
+                                                                         : QMessageBox::RejectRole));
+  if (!made.empty()) box.setDefaultButton(made.front());
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
+  for (size_t i = 0; i < made.size(); ++i)
+    if (box.clickedButton() == made[i]) return kAlertFirstButton + static_cast<int>(i);
+  return 0;
+}
+
+}  // namespace kv

@@ -1,0 +1,69 @@
+#include "platform/qt/qt_screens.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace kv {
+namespace {
+
+QRectF first_geometry() {
+  auto screens = ordered_qt_screens();
+  return screens.empty() ? QRectF() : QRectF(screens.front()->geometry());
+}
+
+ScreenInfo info_of(QScreen* s) {
+  return {screen_rect_from_qt(s->geometry()), screen_rect_from_qt(s->availableGeometry()), s->devicePixelRatio()};
+}
+
+}  // namespace
+
+std::vector<QScreen*> ordered_qt_screens() {
+  std::vector<QScreen*> out;
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary) out.push_back(primary);
+  for (QScreen* s : QGuiApplication::screens())
+    if (s != primary) out.push_back(s);
+  return out;
+}
+
+Point screen_point_from_qt(QPointF p) {
+  QRectF f = first_geometry();
+  return {p.x() - f.x(), f.y() + f.height() - p.y()};
+}
+
+QPointF qt_point_from_screen(Point p) {
+  QRectF f = first_geometry();
+  return {p.x + f.x(), f.y() + f.height() - p.y};
+}
+
+Rect screen_rect_from_qt(QRectF r) {
+  QRectF f = first_geometry();
+  return {r.x() - f.x(), f.y() + f.height() - (r.y() + r.height()), r.width(), r.height()};
+}
+
+QRectF qt_rect_from_screen(Rect r) {
+  QRectF f = first_geometry();
+  return {r.x + f.x(), f.y() + f.height() - (r.y + r.height), r.width, r.height};
+}
+
+Rect capture_rect_from_qt(QRectF r) {
+  QRectF f = first_geometry();
+  return {r.x() - f.x(), r.y() - f.y(), r.width(), r.height()};
+}
+
+std::vector<ScreenInfo> QtScreens::screens() const {
+  std::vector<ScreenInfo> out;
+  for (QScreen* s : ordered_qt_screens()) out.push_back(info_of(s));
+  return out;
+}
+
+std::optional<ScreenInfo> QtScreens::main_screen() const {
+  auto screens = ordered_qt_screens();
+  if (screens.empty()) return std::nullopt;
+  return info_of(screens.front());
+}
+
+Point QtScreens::mouse_location() const { return screen_point_from_qt(QCursor::pos()); }
+
+}  // namespace kv

@@ -1,0 +1,186 @@
+#include "platform/xdg/autostart_login_item.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "base/text.h"
+
+namespace kv {
+namespace {
+
+std::string error_text(int err) { return std::strerror(err); }
+
+std::optional<std::string> running_executable() {
+  std::vector<char> buf(4096);
+  for (;;) {
+    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+    buf.resize(buf.size() * 2);
+  }
+}
+
+// The bytes of the regular file at `path`, or none.
+std::optional<std::string> read_regular_file(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> out;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    std::string bytes;
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      if (n == 0) {
+        out = std::move(bytes);
+        break;
+      }
+      bytes.append(buf, static_cast<size_t>(n));
+    }
+  }
+  close(fd);
+  return out;
+}
+
+// Makes `path` a folder unless one is there; 0 or the error number.
+int make_folder(const std::string& path, mode_t mode) {
+  if (mkdir(path.c_str(), mode) == 0 || errno == EEXIST) return 0;
+  return errno;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Writes `bytes` to a new file beside `path` and renames it over `path`,
+// so that a failure never leaves a half-written entry. 0 or the error
+// number.
+int replace_whole_file(const std::string& folder, const std::string& path, std::string_view bytes) {
+  std::string temp = join_path(folder, ".kestrovin.desktop.XXXXXX");
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = 0;
+  if (!write_all(fd, bytes) || fchmod(fd, 0644) != 0) err = errno;
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err != 0) unlink(temp.c_str());
+  return err;
+}
+
+// The escapes of a desktop entry string value.
+std::string escape_string_value(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::string quote_exec_argument(const std::string& argument) {
+  // Inside double quotes, ", `, $ and \ take a backslash; % starts a field
+  // code anywhere and is doubled. The string escapes apply on top.
+  std::string quoted = "\"";
+  for (char c : argument) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '%') quoted += '%';
+    quoted += c;
+  }
+  quoted += '"';
+  return escape_string_value(quoted);
+}
+
+std::string autostart_entry_text(const std::string& executable) {
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=Kestrovin\n"
+         "Comment=Screenshot utility in the status bar\n"
+         "Exec=" +
+         quote_exec_argument(executable) +
+         "\n"
+         "Terminal=false\n";
+}
+
+bool desktop_entry_hidden(const std::string& text) {
+  bool in_entry_group = false;
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    std::string_view line = trim(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (line.empty() || line.front() == '#') continue;
+    if (line.front() == '[') {
+      in_entry_group = line == "[Desktop Entry]";
+      continue;
+    }
+    const size_t eq = line.find('=');
+    if (!in_entry_group || eq == std::string_view::npos) continue;
+    if (trim(line.substr(0, eq)) == "Hidden") return trim(line.substr(eq + 1)) == "true";
+  }
+  return false;
+}
+
+AutostartLoginItem::AutostartLoginItem(std::optional<std::string> executable) : executable_(std::move(executable)) {}
+
+std::string AutostartLoginItem::entry_path() {
+  return join_path(home_folder(), ".config/autostart/kestrovin.desktop");
+}
+
+int AutostartLoginItem::status() const {
+  const auto text = read_regular_file(entry_path());
+  return text && !desktop_entry_hidden(*text) ? 1 : 0;
+}
+
+bool AutostartLoginItem::register_item(std::string* error) {
+  auto fail = [error](int err) {
+    if (error) *error = error_text(err);
+    return false;
+  };
+  const std::optional<std::string> executable = executable_ ? executable_ : running_executable();
+  if (!executable) return fail(errno);
+  // Desktop entries are UTF-8 text: a path that is not cannot be written
+  // faithfully.
+  if (!is_valid_utf8(*executable)) return fail(EILSEQ);
+
+  const std::string config = join_path(home_folder(), ".config");
+  const std::string autostart = join_path(config, "autostart");
+  if (int err = make_folder(config, 0700)) return fail(err);
+  if (int err = make_folder(autostart, 0755)) return fail(err);
+  if (int err = replace_whole_file(autostart, entry_path(), autostart_entry_text(*executable))) return fail(err);
+  return true;
+}
+
+bool AutostartLoginItem::unregister_item(std::string* error) {
+  if (unlink(entry_path().c_str()) == 0 || errno == ENOENT) return true;
+  if (error) *error = error_text(errno);
+  return false;
+}
+
+}  // namespace kv

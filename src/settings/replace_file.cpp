@@ -1,0 +1,70 @@
+#include "settings/replace_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv {
+namespace {
+
+// The file that a write to `path` would change: the target of a symbolic
+// link, so that the link survives the rename.
+std::string resolved_target(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return path;  // a dangling link is replaced like a missing file
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Creates a temporary file beside `target`, with a name no other file has.
+int create_temporary(const std::string& target, std::string* temp_path) {
+  static unsigned counter = 0;
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temp_path = folder + "." + name + ".tmp-" + std::to_string(getpid()) + "-" +
+                 std::to_string(counter++);
+    const int fd = open(temp_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool replace_file(const std::string& path, std::string_view bytes) {
+  const std::string target = resolved_target(path);
+  std::string temp;
+  const int fd = create_temporary(target, &temp);
+  if (fd < 0) return false;
+  struct stat old;
+  if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
+  // fsync before the rename: otherwise a crash soon after can leave the new
+  // name pointing at a file whose data never reached the disk.
+  bool ok = write_all(fd, bytes) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace kv

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "hotkey/hotkey_choice.h"
+
+namespace kv {
+namespace {
+
+TEST(HotkeyChoice, TheFiveRows) {
+  struct Row {
+    std::string_view id, label;
+    uint32_t key_code, modifiers;
+  } rows[] = {
+      {"cmd_shift_2", "⇧⌘2", 19, 0x300},
+      {"ctrl_shift_2", "⌃⇧2", 19, 0x1200},
+      {"opt_shift_s", "⌥⇧S", 1, 0xA00},
+      {"f13", "F13 (Print Screen on PC keyboards)", 105, 0},
+      {"cmd_shift_4", "⇧⌘4 (turn off the macOS shortcut first)", 21, 0x300},
+  };
+  ASSERT_EQ(hotkey_choice_count(), std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].id);
+    const HotkeyChoice& c = hotkey_choice_at(i);
+    EXPECT_EQ(c.id, rows[i].id);
+    EXPECT_EQ(c.label, rows[i].label);
+    EXPECT_EQ(c.key_code, rows[i].key_code);
+    EXPECT_EQ(c.modifiers, rows[i].modifiers);
+  }
+}
+
+TEST(HotkeyChoice, ForIdMatchesBytesExactly) {
+  struct Case {
+    std::string id;
+    std::string_view row_id;
+  } cases[] = {
+      {"cmd_shift_2", "cmd_shift_2"},
+      {"ctrl_shift_2", "ctrl_shift_2"},
+      {"opt_shift_s", "opt_shift_s"},
+      {"f13", "f13"},
+      {"cmd_shift_4", "cmd_shift_4"},
+      {"", "cmd_shift_2"},
+      {"F13", "cmd_shift_2"},
+      {"f13 ", "cmd_shift_2"},
+      {"cmd_shift", "cmd_shift_2"},
+      {std::string("f13\0", 4), "cmd_shift_2"},
+      {"⌥⇧S", "cmd_shift_2"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(hotkey_choice_for_id(c.id).id, c.row_id) << "[" << c.id << "]";
+  }
+}
+
+TEST(HotkeyChoiceDeathTest, RowOutsideTheTableIsFatal) {
+  EXPECT_DEATH((void)hotkey_choice_at(5), "shortcut row out of range");
+}
+
+}  // namespace
+}  // namespace kv

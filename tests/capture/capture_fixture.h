@@ -1,0 +1,57 @@
+// Two displays side by side, fakes for every platform piece, a private HOME.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "overlay/mod/overlay_state.h"
+#include "settings/settings_testing.h"
+#include "support/fake_capture.h"
+#include "support/fake_platform.h"
+#include "ui/toast.h"
+
+namespace kv::testing {
+
+class CaptureFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home = std::filesystem::temp_directory_path() /
+           ("kv-capture-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    const char* h = std::getenv("HOME");
+    saved_home = h ? std::optional<std::string>(h) : std::nullopt;
+    setenv("HOME", home.c_str(), 1);
+    reset_settings_for_testing();
+    // A 1440 x 900 display at scale 2, and a 1920 x 1080 one to its right,
+    // bottoms aligned.
+    p.screens.list = {
+        {{0, 0, 1440, 900}, {0, 0, 1440, 875}, 2},
+        {{1440, 0, 1920, 1080}, {1440, 0, 1920, 1080}, 1},
+    };
+    p.screens.mouse = {2000, 500};
+  }
+  void TearDown() override {
+    p.timers.advance(60);
+    p.dispatch.drain_main();
+    overlay_slot().borrow_mut("overlay").value().reset();
+    hide_toast();
+    reset_settings_for_testing();
+    if (saved_home) setenv("HOME", saved_home->c_str(), 1); else unsetenv("HOME");
+    std::filesystem::remove_all(home);
+  }
+  std::string toast() {
+    const std::string* t = current_toast_message();
+    return t ? *t : std::string();
+  }
+
+  FakePlatform p;
+  FakeCapturePlatform c;
+  std::filesystem::path home;
+  std::optional<std::string> saved_home;
+};
+
+}  // namespace kv::testing

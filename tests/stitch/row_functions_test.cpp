@@ -1,0 +1,233 @@
+// The stitcher's building blocks: row hashes, the texture test, the frame
+// conversion, the hash index, the offset choice and the row store.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "stitch/bgra_frame.h"
+#include "stitch/format_with_commas.h"
+#include "stitch/offset_votes.h"
+#include "stitch/row_hash.h"
+#include "stitch/row_store.h"
+#include "page.h"
+
+namespace kv {
+namespace {
+
+using testing::Row;
+
+TEST(RowHash, KnownValuesOfWordsAndTailBytes) {
+  struct Case {
+    std::vector<uint8_t> row;
+    uint64_t want;
+  } cases[] = {
+      {{0, 0, 0, 0xFF}, 0x4d25077f9dcd5758ull},                   // tail bytes only
+      {{0, 0, 0, 0xFF, 0, 0, 0, 0xFF}, 0x1a63bd3d3b01b7dfull},    // one word
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 0x46ee675785fcc720ull},  // a word then 4 bytes
+      {{}, kRowHashBasis},
+  };
+  for (const auto& c : cases) {
+    auto h = hash_rows(c.row, std::max<size_t>(c.row.size(), 1));
+    if (c.row.empty()) {
+      EXPECT_TRUE(h.empty());
+      continue;
+    }
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_EQ(h[0], c.want) << std::hex << h[0];
+  }
+}
+
+TEST(RowHash, EveryRowOfABlockHashesAsOnItsOwnAndTheRemainderIsIgnored) {
+  // Nine rows of 3 pixels (odd width): two blocks of four rows and one alone.
+  std::mt19937_64 rng(7);
+  const size_t rb = 12;
+  std::vector<uint8_t> bytes(9 * rb + 5);
+  for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+  auto all = hash_rows(bytes, rb);
+  ASSERT_EQ(all.size(), 9u);
+  for (size_t r = 0; r < 9; ++r) {
+    auto one = hash_rows(std::span(bytes).subspan(r * rb, rb), rb);
+    EXPECT_EQ(all[r], one.at(0)) << r;
+  }
+  EXPECT_TRUE(hash_rows(bytes, 0).empty());
+  EXPECT_EQ(hash_rows(std::span(bytes).first(rb - 1), rb).size(), 0u);
+}
+
+TEST(RowHash, TextureTestLooksAtColourOnly) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> row;
+    bool want;
+  } cases[] = {
+      {"empty", {}, false},
+      {"one pixel", {1, 2, 3, 255}, false},
+      {"one colour", {1, 2, 3, 255, 1, 2, 3, 255, 1, 2, 3, 255}, false},
+      {"alpha differs", {1, 2, 3, 255, 1, 2, 3, 0, 1, 2, 3, 7}, false},
+      {"blue of the lone last pixel", {1, 2, 3, 255, 1, 2, 3, 255, 9, 2, 3, 255}, true},
+      {"red of a second pixel", {1, 2, 3, 255, 1, 2, 4, 255}, true},
+      {"green in the middle", {1, 2, 3, 0, 1, 2, 3, 0, 1, 0, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0}, true},
+      {"partial pixel ignored", {1, 2, 3, 255, 1, 2, 3, 255, 9, 9}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_textured_row(c.row), c.want) << c.name;
+}
+
+TEST(RowHash, FrameRowDataMatchesThePlainFunctions) {
+  // Random rows, some of one colour, at widths that exercise blocks and
+  // tails: hashes and texture flags made with the frame agree with
+  // hash_rows and is_textured_row row by row.
+  std::mt19937_64 rng(11);
+  for (uint32_t width : {1u, 2u, 3u, 4u, 5u, 17u}) {
+    const uint32_t height = 11;
+    std::vector<uint8_t> bytes(size_t{width} * 4 * height);
+    for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+    for (uint32_t y = 0; y < height; y += 3)
+      for (uint32_t x = 1; x < width; ++x) std::memcpy(&bytes[(y * width + x) * 4], &bytes[y * width * 4], 3);
+    auto f = BgraFrame::from_rows(testing::frame_bytes(bytes), width, height);
+    auto want = hash_rows(bytes, size_t{width} * 4);
+    ASSERT_EQ(std::vector<uint64_t>(f.hashes().begin(), f.hashes().end()), want) << width;
+    for (uint32_t y = 0; y < height; ++y)
+      EXPECT_EQ(f.textured()[y] != 0, is_textured_row({f.row(y), f.row_bytes()})) << width << " row " << y;
+  }
+}
+
+TEST(FrameConversion, EveryLayoutBecomesOpaqueBgraRows) {
+  // Width 7: four pixels at a time, then three alone.
+  const std::vector<Row> rows = {testing::distinct_row(7, 1, 0), testing::blank_row(7), testing::distinct_row(7, 2, 0),
+                                 testing::distinct_row(7, 3, 0), testing::distinct_row(7, 4, 0)};
+  const std::vector<uint8_t> want = testing::join(rows);
+  struct Case {
+    const char* name;
+    testing::Layout layout;
+  } cases[] = {
+      {"B,G,R,X with padding byte 0 and stride", {2, 1, 0, 8, 0}},
+      {"B,G,R,A tight", {2, 1, 0, 0, 255}},
+      {"X,R,G,B", {1, 2, 3, 4, 0x11}},
+      {"R,G,B,X", {0, 1, 2, 0, 0}},
+      {"X,B,G,R", {3, 2, 1, 12, 0x80}},
+  };
+  for (const auto& c : cases) {
+    BgraFrame f = frame_to_bgra_rows(testing::pixels_of(rows, c.layout));
+    EXPECT_EQ(f.width(), 7u) << c.name;
+    EXPECT_EQ(f.height(), 5u) << c.name;
+    EXPECT_EQ(std::vector<uint8_t>(f.bytes().begin(), f.bytes().end()), want) << c.name;
+    EXPECT_EQ(std::vector<uint64_t>(f.hashes().begin(), f.hashes().end()), hash_rows(want, 28)) << c.name;
+    EXPECT_EQ(std::vector<uint8_t>(f.textured().begin(), f.textured().end()), (std::vector<uint8_t>{1, 0, 1, 1, 1}))
+        << c.name;
+  }
+}
+
+TEST(FrameConversion, ReusesTheBuffersOfAFrameOfTheSameSize) {
+  const std::vector<Row> rows(6, testing::distinct_row(5, 9, 0));
+  BgraFrame first = frame_to_bgra_rows(testing::pixels_of(rows));
+  const uint8_t* bytes = first.bytes().data();
+  const uint64_t* hashes = first.hashes().data();
+  BgraFrame second = frame_to_bgra_rows(testing::pixels_of(rows, {0, 1, 2, 4, 0}), std::move(first));
+  EXPECT_EQ(second.bytes().data(), bytes);
+  EXPECT_EQ(second.hashes().data(), hashes);
+  EXPECT_EQ(std::vector<uint8_t>(second.bytes().begin(), second.bytes().end()), testing::join(rows));
+}
+
+TEST(OffsetVotes, BestOffsetSkipsZeroAndTakesTheSmallestOnATie) {
+  struct Case {
+    std::vector<uint32_t> votes;
+    std::optional<OffsetVotes> want;
+  } cases[] = {
+      {{}, std::nullopt},
+      {{5}, std::nullopt},
+      {{0, 0}, OffsetVotes{1, 0}},
+      {{0, 0, 0, 0}, OffsetVotes{1, 0}},
+      {{99, 1, 2}, OffsetVotes{2, 2}},
+      {{0, 0, 0, 6, 0, 0, 0, 6, 1}, OffsetVotes{3, 6}},
+      {{0, 1, 2, 3, 9, 9}, OffsetVotes{4, 9}},
+      {{0, 0, 0xFFFFFFFFu, 0x7FFFFFFFu}, OffsetVotes{2, 0xFFFFFFFFu}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(best_offset(c.votes), c.want) << c.votes.size();
+}
+
+TEST(OffsetVotes, CountsRowsThatMatchAtTheOffset) {
+  const std::vector<uint64_t> now = {1, 2, 30, 40, 50, 9, 9};
+  const std::vector<uint64_t> ref = {1, 2, 0, 0, 30, 41, 50};
+  EXPECT_EQ(count_matching_rows(now, ref, 2, 2, 3), 2u);  // 30=30, 40!=41, 50=50
+  EXPECT_EQ(count_matching_rows(now, ref, 0, 0, 2), 2u);
+  EXPECT_EQ(count_matching_rows(now, ref, 2, 2, 0), 0u);
+}
+
+TEST(OffsetVotes, IndexKeepsTheTopmostEightTexturedRowsOfAHash) {
+  // Rows 0..19: hash 7 on every row, hash 5 on row 3; rows 4 and 6 untextured.
+  std::vector<uint64_t> hashes(20, 7);
+  hashes[3] = 5;
+  std::vector<uint8_t> textured(20, 1);
+  textured[4] = textured[6] = 0;
+  RowHashIndex index;
+  index.build(hashes, textured, 2, 19);
+  auto sevens = index.rows(7);
+  EXPECT_EQ(std::vector<uint32_t>(sevens.begin(), sevens.end()), (std::vector<uint32_t>{2, 5, 7, 8, 9, 10, 11, 12}));
+  auto fives = index.rows(5);
+  EXPECT_EQ(std::vector<uint32_t>(fives.begin(), fives.end()), (std::vector<uint32_t>{3}));
+  EXPECT_TRUE(index.rows(6).empty());
+
+  // Only rows below each new row vote: new row 9 (hash 7) finds 10, 11, 12.
+  std::vector<uint32_t> votes;
+  std::vector<uint64_t> now(20, 1);
+  std::vector<uint8_t> now_textured(20, 1);
+  now[9] = 7;
+  now_textured[10] = 0;
+  now[10] = 7;  // untextured: neither counts nor votes
+  EXPECT_EQ(tally_offset_votes(index, now, now_textured, 2, 19, votes), 16u);
+  std::vector<uint32_t> want(17, 0);
+  want[1] = want[2] = want[3] = 1;
+  EXPECT_EQ(votes, want);
+}
+
+TEST(RowStore, GrowsAcrossChunksWithoutMovingRowsAndJoinsOnce) {
+  // Rows of just over 1 MiB, so that a chunk holds at most three of them.
+  const size_t rb = (size_t{1} << 20) + 4;
+  auto row = [&](uint8_t v) { return std::vector<uint8_t>(rb, v); };
+  RowStore store(rb);
+  std::vector<uint8_t> two = row(1);
+  two.resize(2 * rb, 2);
+  store.append(two.data(), 2);
+  std::vector<const uint8_t*> where = {store.row(0), store.row(1)};
+  for (uint8_t v = 3; v <= 10; ++v) {
+    store.append(row(v).data(), 1);
+    where.push_back(store.row(v - 1));
+  }
+  ASSERT_EQ(store.rows(), 10u);
+  for (uint64_t i = 0; i < 10; ++i) {
+    EXPECT_EQ(store.row(i)[0], i + 1) << i;
+    EXPECT_EQ(store.row(i)[rb - 1], i + 1) << i;
+    EXPECT_EQ(store.row(i), where[i]) << "row " << i << " moved";
+  }
+  store.truncate(6);
+  EXPECT_EQ(store.rows(), 6u);
+  for (uint64_t i = 0; i < 6; ++i) EXPECT_EQ(store.row(i), where[i]) << "row " << i << " moved";
+  store.append(row(20).data(), 1);
+  EXPECT_EQ(store.row(6)[0], 20);
+
+  std::vector<uint8_t> tail = row(30);
+  auto joined = store.take_joined(tail);
+  const uint8_t want[] = {1, 2, 3, 4, 5, 6, 20, 30};
+  for (size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(joined[i * rb], want[i]) << i;
+    EXPECT_EQ(joined[i * rb + rb - 1], want[i]) << i;
+  }
+  EXPECT_EQ(store.rows(), 0u);
+}
+
+TEST(FormatWithCommas, GroupsOfThreeFromTheRight) {
+  struct Case {
+    uint64_t n;
+    const char* want;
+  } cases[] = {
+      {0, "0"},           {7, "7"},           {999, "999"},
+      {1000, "1,000"},    {1234, "1,234"},    {40000, "40,000"},
+      {999999, "999,999"}, {1234567, "1,234,567"},
+      {std::numeric_limits<uint64_t>::max(), "18,446,744,073,709,551,615"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_with_commas(c.n), c.want) << c.n;
+}
+
+}  // namespace
+}  // namespace kv
