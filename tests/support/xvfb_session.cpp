@@ -128,6 +128,9 @@ pid_t XvfbSession::spawn(const std::vector<std::string>& argv, Group group_kind,
   if (pid < 0) return -1;
   if (pid == 0) {
     ::setpgid(0, group);
+    // Should the test process die without its destructors (a crash), the
+    // children go too. The signal comes when the thread that forked ends,
+    // so a session belongs to a thread that outlives it (the test's own).
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
     if (stdout_fd >= 0) ::dup2(stdout_fd, STDOUT_FILENO);
@@ -139,7 +142,7 @@ pid_t XvfbSession::spawn(const std::vector<std::string>& argv, Group group_kind,
         ::dup2(keep_fd, kDisplayFd);
       }
     }
-    const int devnull = ::open("/dev/null", O_RDONLY);
+    const int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (devnull >= 0) ::dup2(devnull, STDIN_FILENO);
     ::execvpe(args[0], args.data(), envp.data());
     ::_exit(127);

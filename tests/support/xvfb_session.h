@@ -1,7 +1,8 @@
 // A private X server for tests: Xvfb on a display it picks itself, with an
 // optional two-monitor layout, window manager (openbox) and tray host
 // (trayer), and a fresh XDG_RUNTIME_DIR. Everything it started is killed
-// when the session goes, also when the test failed.
+// when the session goes, also when the test failed (and when the test
+// process dies: make the session on the thread that runs the test).
 #pragma once
 
 #include <sys/types.h>

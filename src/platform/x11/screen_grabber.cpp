@@ -128,7 +128,8 @@ ImageRef ScreenGrabber::grab(const PixelRect& area) {
           pool_->take(*conn_, static_cast<size_t>(inside.width) * 4 * static_cast<size_t>(inside.height), deadline);
       const size_t src_stride = static_cast<size_t>(inside.width) * 4;
       ok = segment && grab_shm(inside, *segment, deadline, [&](int64_t row, int64_t rows) {
-             copy_rows_opaque(segment->data() + row * src_stride, src_stride, dst + row * stride, stride,
+             const size_t r = static_cast<size_t>(row);
+             copy_rows_opaque(segment->data() + r * src_stride, src_stride, dst + r * stride, stride,
                               static_cast<size_t>(inside.width), static_cast<size_t>(rows), *format_);
            });
       if (segment && !conn_->broken()) pool_->put_back(std::move(segment));

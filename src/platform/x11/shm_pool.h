@@ -27,9 +27,9 @@ class ShmPool : public std::enable_shared_from_this<ShmPool> {
   std::unique_ptr<ShmSegment> take(XConnection& conn, size_t bytes, XConnection::Deadline deadline);
   // Gives a segment back unused (any thread).
   void put_back(std::unique_ptr<ShmSegment> segment);
-  // The first `length` bytes of a filled segment as image memory: the
-  // segment comes back to this pool when the last holder lets go, or is
-  // unmapped when the pool has gone meanwhile.
+  // A filled segment's bytes as image memory: the segment comes back to
+  // this pool when the last holder lets go (any thread), or is unmapped when
+  // the pool has gone meanwhile.
   std::shared_ptr<const uint8_t[]> share(std::unique_ptr<ShmSegment> segment);
   // Detaches and frees free segments beyond the `keep` largest. Called on
   // the connection's thread.

@@ -45,6 +45,12 @@ std::optional<double> layer_for_window_types(const std::vector<std::string>& typ
   return layer;
 }
 
+std::vector<std::string_view> known_window_types() {
+  std::vector<std::string_view> out;
+  for (const auto& t : kTypes) out.push_back(t.name);
+  return out;
+}
+
 std::optional<std::string> wm_class_name(std::string_view value) {
   const size_t end_of_instance = value.find('\0');
   if (end_of_instance == std::string_view::npos) return std::nullopt;

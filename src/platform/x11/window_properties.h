@@ -22,6 +22,9 @@ inline constexpr double kLayerPopup = 25;   // notifications, menus, tooltips, o
 // Override-redirect windows the window manager never sees are popups.
 std::optional<double> layer_for_window_types(const std::vector<std::string>& type_names, bool override_redirect);
 
+// Every window type name layer_for_window_types knows.
+std::vector<std::string_view> known_window_types();
+
 // The class part of a WM_CLASS value ("instance\0class\0"), as UTF-8; none
 // when it is missing or empty.
 std::optional<std::string> wm_class_name(std::string_view value);

@@ -1,7 +1,6 @@
 #include "platform/x11/window_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 #include "base/text.h"
@@ -12,27 +11,22 @@ namespace {
 
 using Deadline = XConnection::Deadline;
 
-// Every window type the layer table knows; other types are passed on as
-// unknown.
-constexpr std::array<const char*, 14> kWindowTypes{
-    "_NET_WM_WINDOW_TYPE_DESKTOP",       "_NET_WM_WINDOW_TYPE_NORMAL",     "_NET_WM_WINDOW_TYPE_DIALOG",
-    "_NET_WM_WINDOW_TYPE_UTILITY",       "_NET_WM_WINDOW_TYPE_TOOLBAR",    "_NET_WM_WINDOW_TYPE_SPLASH",
-    "_NET_WM_WINDOW_TYPE_DOCK",          "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_MENU",
-    "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_TOOLTIP",
-    "_NET_WM_WINDOW_TYPE_COMBO",         "_NET_WM_WINDOW_TYPE_DND"};
-
 struct Atoms {
   xcb_atom_t supporting_wm_check, client_list_stacking, current_desktop, wm_pid, wm_name, utf8_string,
       frame_extents, opacity, wm_state, wm_state_hidden, wm_desktop, wm_window_type;
-  std::array<xcb_atom_t, kWindowTypes.size()> types;
+  // The window types the layer table knows, with their atoms; other types
+  // are passed on as unknown.
+  std::vector<std::pair<xcb_atom_t, std::string>> types;
 };
 
 Atoms intern(XConnection& conn, Deadline deadline) {
+  std::vector<std::string> type_names;
+  for (std::string_view t : known_window_types()) type_names.emplace_back(t);
   std::vector<const char*> names{"_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST_STACKING", "_NET_CURRENT_DESKTOP",
                                  "_NET_WM_PID", "_NET_WM_NAME", "UTF8_STRING", "_NET_FRAME_EXTENTS",
                                  "_NET_WM_WINDOW_OPACITY", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
                                  "_NET_WM_DESKTOP", "_NET_WM_WINDOW_TYPE"};
-  names.insert(names.end(), kWindowTypes.begin(), kWindowTypes.end());
+  for (const auto& t : type_names) names.push_back(t.c_str());
   conn.intern_atoms(names, deadline);
   Atoms a{};
   a.supporting_wm_check = conn.atom("_NET_SUPPORTING_WM_CHECK", deadline);
@@ -47,7 +41,8 @@ Atoms intern(XConnection& conn, Deadline deadline) {
   a.wm_state_hidden = conn.atom("_NET_WM_STATE_HIDDEN", deadline);
   a.wm_desktop = conn.atom("_NET_WM_DESKTOP", deadline);
   a.wm_window_type = conn.atom("_NET_WM_WINDOW_TYPE", deadline);
-  for (size_t i = 0; i < kWindowTypes.size(); ++i) a.types[i] = conn.atom(kWindowTypes[i], deadline);
+  for (const auto& t : type_names)
+    if (xcb_atom_t atom = conn.atom(t.c_str(), deadline); atom != XCB_ATOM_NONE) a.types.emplace_back(atom, t);
   return a;
 }
 
@@ -144,8 +139,8 @@ std::optional<RawWindow> describe(const Pending& p, const Answers& r, const Atom
   std::vector<std::string> type_names;
   for (uint32_t t : cardinals(r.type, XCB_ATOM_ATOM)) {
     std::string name;
-    for (size_t i = 0; i < kWindowTypes.size(); ++i)
-      if (a.types[i] != XCB_ATOM_NONE && a.types[i] == t) name = kWindowTypes[i];
+    for (const auto& [atom, known] : a.types)
+      if (atom == t) name = known;
     type_names.push_back(std::move(name));
   }
   const auto layer = layer_for_window_types(type_names, r.attributes->override_redirect);

@@ -3,9 +3,7 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <map>
 #include <mutex>
-#include <vector>
 
 #include <xcb/xcbext.h>
 
@@ -38,8 +36,7 @@ XConnection::~XConnection() { xcb_disconnect(c_); }
 
 bool XConnection::broken() const { return broken_ || xcb_connection_has_error(c_); }
 
-void* XConnection::wait_raw(unsigned sequence, Deadline deadline, uint8_t* error_code) {
-  if (error_code) *error_code = 0;
+void* XConnection::wait_raw(unsigned sequence, Deadline deadline) {
   if (broken()) {
     xcb_discard_reply(c_, sequence);
     return nullptr;
@@ -49,10 +46,7 @@ void* XConnection::wait_raw(unsigned sequence, Deadline deadline, uint8_t* error
     void* reply = nullptr;
     xcb_generic_error_t* error = nullptr;
     if (xcb_poll_for_reply(c_, sequence, &reply, &error)) {
-      if (error) {
-        if (error_code) *error_code = error->error_code;
-        std::free(error);
-      }
+      std::free(error);
       return reply;
     }
     if (xcb_connection_has_error(c_)) return nullptr;

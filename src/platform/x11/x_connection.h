@@ -6,11 +6,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include <xcb/xcb.h>
 
@@ -41,15 +40,14 @@ class XConnection {
   // A connection that failed (I/O error, a reply that never came) is
   // useless: its requests may still be answered later, out of turn.
   bool broken() const;
-  void mark_broken() { broken_ = true; }
 
   // Waits until the reply or error of request `sequence` has arrived, or the
-  // deadline has passed (which breaks the connection). Null on error or
-  // timeout; an error's code goes to *error_code when asked for.
-  void* wait_raw(unsigned sequence, Deadline deadline, uint8_t* error_code = nullptr);
+  // deadline has passed (which breaks the connection). Null on an error or
+  // a timeout.
+  void* wait_raw(unsigned sequence, Deadline deadline);
   template <typename R>
-  XReply<R> wait(unsigned sequence, Deadline deadline, uint8_t* error_code = nullptr) {
-    return XReply<R>(static_cast<R*>(wait_raw(sequence, deadline, error_code)));
+  XReply<R> wait(unsigned sequence, Deadline deadline) {
+    return XReply<R>(static_cast<R*>(wait_raw(sequence, deadline)));
   }
   // A round trip: every request sent before it has been processed. False
   // when the deadline passed or the connection failed.
