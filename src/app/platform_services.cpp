@@ -19,9 +19,13 @@ PlatformServices::PlatformServices() {
   Service<ModalWindows>::install(&modal_windows);
   Service<LoginItemService>::install(&login_item);
   Service<KeyGrab>::install(&key_grab);
+  Service<ScreenshotService>::install(&screenshots);
+  Service<WindowList>::install(&window_list);
 }
 
 PlatformServices::~PlatformServices() {
+  Service<WindowList>::install(nullptr);
+  Service<ScreenshotService>::install(nullptr);
   Service<KeyGrab>::install(nullptr);
   Service<LoginItemService>::install(nullptr);
   Service<ModalWindows>::install(nullptr);
