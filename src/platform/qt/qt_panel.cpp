@@ -163,6 +163,8 @@ void QtPanel::setCapsuleLabel(const std::string& text, double font_size, Point l
   font_size_ = font_size;
   label_origin_ = label_origin;
   radius_ = corner_radius;
+  // The text is also the window's name, for assistive tools.
+  widget_->setWindowTitle(QString::fromStdString(text));
   // Without a compositor a translucent window shows black corners: give the
   // capsule its shape instead.
   QPainterPath path;

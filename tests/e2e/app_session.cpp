@@ -1,0 +1,272 @@
+#include "e2e/app_session.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace kv::testing {
+namespace {
+
+XvfbOptions session_options(const AppSessionOptions& o) {
+  XvfbOptions x;
+  x.width = o.width;
+  x.height = o.height;
+  x.two_monitors = o.two_monitors;
+  x.window_manager = true;
+  x.tray = true;
+  return x;
+}
+
+std::string get_string_property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t prop) {
+  auto cookie = xcb_get_property(c, 0, w, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
+  xcb_get_property_reply_t* r = xcb_get_property_reply(c, cookie, nullptr);
+  if (!r) return {};
+  std::string out(static_cast<const char*>(xcb_get_property_value(r)),
+                  static_cast<size_t>(xcb_get_property_value_length(r)));
+  free(r);
+  return out;
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log) {
+  std::vector<char*> a, e;
+  for (auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+  a.push_back(nullptr);
+  for (auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
+  e.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, a[0], &fa, nullptr, a.data(), e.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
+}  // namespace
+
+AppSession::AppSession(const AppSessionOptions& options) : x_(session_options(options)) {
+  char tmpl[] = "/tmp/kv-e2e-home.XXXXXX";
+  if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+  home_ = tmpl;
+  log_path_ = home_ + "/app.log";
+  for (char** e = environ; *e; ++e) {
+    std::string_view v(*e);
+    if (v.starts_with("DISPLAY=") || v.starts_with("XDG_RUNTIME_DIR=") || v.starts_with("HOME=") ||
+        v.starts_with("QT_QPA_PLATFORM=") || v.starts_with("QT_SCREEN_SCALE_FACTORS=") ||
+        v.starts_with("QT_SCALE_FACTOR=") || v.starts_with("QT_AUTO_SCREEN_SCALE_FACTOR="))
+      continue;
+    env_.emplace_back(v);
+  }
+  for (auto& v : x_.environment()) env_.push_back(v);
+  env_.push_back("HOME=" + home_);
+  if (!options.scale_factors.empty()) env_.push_back("QT_SCREEN_SCALE_FACTORS=" + options.scale_factors);
+}
+
+AppSession::~AppSession() {
+  app_exited();
+  std::error_code ec;
+  std::filesystem::remove_all(home_, ec);
+}
+
+void AppSession::start_app(bool wait_for_shortcut) {
+  app_ = spawn({KV_APP_PATH}, env_, log_path_);
+  ASSERT_GT(app_, 0) << "cannot start " << KV_APP_PATH;
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return tray_icon().has_value(); }, 15))
+      << "no tray icon; log:\n" << app_log();
+  if (!wait_for_shortcut) return;
+  bool works = false;
+  for (int attempt = 0; attempt < 30 && !works; ++attempt) {
+    xdotool({"key", "super+shift+2"});
+    works = XvfbSession::wait_until([&] { return !overlays().empty(); }, 0.5);
+  }
+  ASSERT_TRUE(works) << "the shortcut never opened an overlay; log:\n" << app_log();
+  xdotool({"key", "Escape"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return overlays().empty(); }, 5));
+}
+
+int AppSession::launch_again() {
+  pid_t pid = spawn({KV_APP_PATH}, env_, log_path_);
+  int status = 0;
+  if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+bool AppSession::app_exited() {
+  if (app_ <= 0) return true;
+  int status = 0;
+  bool by_itself = ::waitpid(app_, &status, WNOHANG) == app_;
+  if (!by_itself) {
+    ::kill(app_, SIGTERM);
+    for (int i = 0; i < 200 && ::waitpid(app_, &status, WNOHANG) != app_; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (::kill(app_, 0) == 0) {
+      ::kill(app_, SIGKILL);
+      ::waitpid(app_, &status, 0);
+    }
+  }
+  app_ = -1;
+  return by_itself;
+}
+
+std::string AppSession::app_log() const {
+  std::ifstream f(log_path_);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void AppSession::xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  CommandResult r = x_.run(argv, 20);
+  EXPECT_EQ(r.exit_code, 0) << "xdotool failed: " << args.front();
+}
+
+std::vector<AppWindow> AppSession::app_windows() {
+  xcb_connection_t* c = x_.connection();
+  auto intern = [&](const char* n) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(n), n), nullptr);
+    xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
+    free(r);
+    return a;
+  };
+  const xcb_atom_t net_wm_name = intern("_NET_WM_NAME");
+  std::vector<AppWindow> out;
+  std::function<void(xcb_window_t)> walk = [&](xcb_window_t parent) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr);
+    if (!tree) return;
+    xcb_window_t* kids = xcb_query_tree_children(tree);
+    const int n = xcb_query_tree_children_length(tree);
+    for (int i = 0; i < n; ++i) {
+      const xcb_window_t w = kids[i];
+      xcb_get_window_attributes_reply_t* attr =
+          xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+      if (!attr) continue;
+      const bool viewable = attr->map_state == XCB_MAP_STATE_VIEWABLE;
+      const bool override_redirect = attr->override_redirect;
+      free(attr);
+      if (!viewable) continue;
+      const std::string cls = get_string_property(c, w, XCB_ATOM_WM_CLASS);
+      if (cls.find("estrovin") != std::string::npos) {
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+        xcb_translate_coordinates_reply_t* t =
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, x_.root(), 0, 0), nullptr);
+        if (g && t) {
+          std::string name = get_string_property(c, w, net_wm_name);
+          if (name.empty()) name = get_string_property(c, w, XCB_ATOM_WM_NAME);
+          out.push_back({w, {t->dst_x, t->dst_y, g->width, g->height}, override_redirect, name});
+        }
+        free(g);
+        free(t);
+      }
+      walk(w);
+    }
+    free(tree);
+  };
+  walk(x_.root());
+  return out;
+}
+
+std::optional<AppWindow> AppSession::tray_icon() {
+  for (auto& w : app_windows())
+    if (w.geometry.width <= 64 && w.geometry.height <= 64) return w;
+  return std::nullopt;
+}
+
+std::vector<AppWindow> AppSession::overlays(int min_width) {
+  std::vector<AppWindow> out;
+  for (auto& w : app_windows())
+    if (w.override_redirect && w.geometry.width >= min_width) out.push_back(w);
+  return out;
+}
+
+std::optional<AppWindow> AppSession::menu() {
+  for (auto& w : app_windows())
+    if (w.override_redirect && w.geometry.width < 500 && w.geometry.height > 150) return w;
+  return std::nullopt;
+}
+
+std::optional<AppWindow> AppSession::toast() {
+  for (auto& w : app_windows())
+    if (w.override_redirect && w.geometry.width > 64 && w.geometry.height < 80 && !w.name.empty()) return w;
+  return std::nullopt;
+}
+
+void AppSession::choose_first_menu_entry() {
+  auto icon = tray_icon();
+  ASSERT_TRUE(icon);
+  const WindowGeometry& g = icon->geometry;
+  xdotool({"mousemove", std::to_string(g.x + g.width / 2), std::to_string(g.y + g.height / 2), "click", "3"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return menu().has_value(); }, 5)) << "the tray menu did not open";
+  auto m = menu();
+  // The first entry's middle, well inside the menu's frame.
+  xdotool({"mousemove", std::to_string(m->geometry.x + 40), std::to_string(m->geometry.y + 14), "click", "1"});
+}
+
+WindowGeometry AppSession::client_geometry(xcb_window_t w) {
+  xcb_connection_t* c = x_.connection();
+  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+  xcb_translate_coordinates_reply_t* t =
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, x_.root(), 0, 0), nullptr);
+  WindowGeometry out;
+  if (g && t) out = {t->dst_x, t->dst_y, g->width, g->height};
+  free(g);
+  free(t);
+  return out;
+}
+
+uint32_t AppSession::pixel(int px, int py) {
+  xcb_connection_t* c = x_.connection();
+  xcb_get_image_reply_t* r = xcb_get_image_reply(
+      c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, x_.root(), static_cast<int16_t>(px), static_cast<int16_t>(py), 1, 1, ~0u),
+      nullptr);
+  if (!r) return 0xFFFFFFFF;
+  const uint8_t* d = xcb_get_image_data(r);
+  const uint32_t v = (uint32_t(d[2]) << 16) | (uint32_t(d[1]) << 8) | d[0];
+  free(r);
+  return v;
+}
+
+void AppSession::recolor_window(xcb_window_t w, uint32_t rgb) {
+  xcb_connection_t* c = x_.connection();
+  xcb_change_window_attributes(c, w, XCB_CW_BACK_PIXEL, &rgb);
+  xcb_clear_area(c, 1, w, 0, 0, 0, 0);
+  x_.sync();
+}
+
+void AppSession::set_root_color(uint32_t rgb) { recolor_window(x_.root(), rgb); }
+
+std::string AppSession::settings_text() const {
+  std::ifstream f(home_ + "/Library/Application Support/Kestrovin/settings.toml");
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string expected_settings_text(const std::string& home, const std::string& last_color,
+                                   const std::string& last_width) {
+  return "hotkey = \"cmd_shift_2\"\n"
+         "save_dir = \"" + home + "/Desktop\"\n"
+         "format = \"png\"\n"
+         "magnifier = true\n"
+         "remember_tool = false\n"
+         "last_color = " + last_color + "\n"
+         "last_width = " + last_width + "\n";
+}
+
+}  // namespace kv::testing

@@ -1,0 +1,91 @@
+// The real application in a private X session, driven the way a user would:
+// xdotool for the mouse and keys, the screen's pixels and windows read back
+// over X, and the settings file read from the private HOME.
+#pragma once
+
+#include <sys/types.h>
+#include <xcb/xcb.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/xvfb_session.h"
+
+namespace kv::testing {
+
+struct AppSessionOptions {
+  // Two 1920 x 1080 monitors side by side ("LEFT" and "RIGHT"); the right
+  // one at scale 2 for Qt.
+  int width = 3840;
+  int height = 1080;
+  bool two_monitors = true;
+  std::string scale_factors = "RIGHT=2";
+};
+
+// A window of the application that is on screen, in root pixels.
+struct AppWindow {
+  xcb_window_t id = 0;
+  WindowGeometry geometry;
+  bool override_redirect = false;
+  std::string name;  // WM_NAME
+};
+
+class AppSession {
+ public:
+  explicit AppSession(const AppSessionOptions& options = {});
+  ~AppSession();
+
+  XvfbSession& x() { return x_; }
+  const std::string& home() const { return home_; }
+
+  // Starts Kestrovin and waits until its tray icon is docked and, unless
+  // told otherwise, until its default shortcut works: it is pressed until
+  // an overlay opens, which Escape then closes.
+  void start_app(bool wait_for_shortcut = true);
+  // Runs another launch to its end; gives its exit status.
+  int launch_again();
+  // Ends the application (SIGTERM, then SIGKILL); true when it had
+  // exited by itself.
+  bool app_exited();
+  std::string app_log() const;
+
+  // xdotool with the session's display; fails the test on an error.
+  void xdotool(const std::vector<std::string>& args);
+
+  // Every viewable window of the application, anywhere in the tree.
+  std::vector<AppWindow> app_windows();
+  std::optional<AppWindow> tray_icon();
+  // Viewable override-redirect windows at least `min_width` wide.
+  std::vector<AppWindow> overlays(int min_width = 500);
+  // The open tray menu, if any.
+  std::optional<AppWindow> menu();
+  // A visible toast (its window name is its text).
+  std::optional<AppWindow> toast();
+
+  // Opens the tray menu with a right click and clicks its first entry.
+  void choose_first_menu_entry();
+
+  // Where a window's own area (without the window manager's frame) lies.
+  WindowGeometry client_geometry(xcb_window_t w);
+  // The colour of a root pixel, 0xRRGGBB.
+  uint32_t pixel(int x, int y);
+  // Fills a test window with another colour, without restacking anything.
+  void recolor_window(xcb_window_t w, uint32_t rgb);
+  void set_root_color(uint32_t rgb);
+
+  std::string settings_text() const;
+
+ private:
+  XvfbSession x_;
+  std::string home_;
+  std::string log_path_;
+  std::vector<std::string> env_;
+  pid_t app_ = -1;
+};
+
+// The settings file exactly as the application writes it.
+std::string expected_settings_text(const std::string& home, const std::string& last_color,
+                                   const std::string& last_width);
+
+}  // namespace kv::testing

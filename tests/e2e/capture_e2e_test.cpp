@@ -1,0 +1,67 @@
+// A capture from the tray menu freezes each monitor under its own overlay.
+#include <gtest/gtest.h>
+
+#include "e2e/app_session.h"
+
+namespace kv::testing {
+namespace {
+
+TEST(CaptureE2E, EachMonitorIsFrozenUnderItsOverlayUntilARightClick) {
+  AppSession s;
+  s.set_root_color(0x203040);
+  // Known pixels on both monitors; the right one is at scale 2 for Qt.
+  xcb_window_t left = s.x().create_window({.x = 200, .y = 300, .width = 300, .height = 200, .rgb = 0x10c020});
+  xcb_window_t right = s.x().create_window({.x = 2600, .y = 500, .width = 300, .height = 200, .rgb = 0xe0a010});
+  s.start_app();
+  const WindowGeometry lg = s.client_geometry(left), rg = s.client_geometry(right);
+  const WindowGeometry rframe = s.x().top_level_geometry(right);
+  auto inside = [](const WindowGeometry& g) { return std::pair{g.x + g.width / 2, g.y + g.height / 2}; };
+  auto [lx, ly] = inside(lg);
+  auto [rx, ry] = inside(rg);
+  ASSERT_EQ(s.pixel(lx, ly), 0x10c020u);
+  ASSERT_EQ(s.pixel(rx, ry), 0xe0a010u);
+
+  s.choose_first_menu_entry();
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().size() == 2; }, 10)) << s.app_log();
+  auto overlays = s.overlays();
+  std::sort(overlays.begin(), overlays.end(), [](auto& a, auto& b) { return a.geometry.x < b.geometry.x; });
+  EXPECT_EQ(overlays[0].geometry, (WindowGeometry{0, 0, 1920, 1080}));
+  EXPECT_EQ(overlays[1].geometry, (WindowGeometry{1920, 0, 1920, 1080})) << "the scale-2 monitor is covered whole";
+
+  // Change the screen underneath: the overlays keep the frozen image.
+  s.recolor_window(left, 0xff00ff);
+  s.recolor_window(right, 0x00ffff);
+  s.set_root_color(0x805000);
+  XvfbSession::wait_until([&] { return false; }, 0.3);
+  EXPECT_EQ(s.pixel(lx, ly), 0x10c020u);
+  EXPECT_EQ(s.pixel(rx, ry), 0xe0a010u);
+  EXPECT_EQ(s.pixel(50, 1000), 0x203040u);
+  EXPECT_EQ(s.pixel(3800, 1000), 0x203040u);
+  // Edges of the frozen windows land on the same device pixels.
+  EXPECT_EQ(s.pixel(rg.x, rg.y), 0xe0a010u);
+  EXPECT_EQ(s.pixel(rg.x + rg.width - 1, rg.y + rg.height - 1), 0xe0a010u);
+  EXPECT_EQ(s.pixel(rframe.x - 1, rframe.y), 0x203040u);
+
+  s.xdotool({"mousemove", "2400", "300", "click", "3"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty(); }, 5));
+  XvfbSession::wait_until([&] { return s.pixel(lx, ly) == 0xff00ff; }, 2);
+  EXPECT_EQ(s.pixel(lx, ly), 0xff00ffu);
+  EXPECT_EQ(s.pixel(rx, ry), 0x00ffffu);
+  EXPECT_EQ(s.settings_text(), expected_settings_text(s.home(), "0", "3.0"));
+}
+
+TEST(CaptureE2E, ASecondLaunchPopsTheMenuUpAtThePointerAndExits) {
+  AppSession s;
+  s.start_app();
+  s.xdotool({"mousemove", "700", "400"});
+  EXPECT_EQ(s.launch_again(), 0);
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.menu().has_value(); }, 5));
+  auto m = s.menu();
+  EXPECT_NEAR(m->geometry.x, 700, 2);
+  EXPECT_NEAR(m->geometry.y, 400, 2);
+  s.xdotool({"key", "Escape"});
+  EXPECT_FALSE(s.app_exited()) << "the first instance keeps running";
+}
+
+}  // namespace
+}  // namespace kv::testing
