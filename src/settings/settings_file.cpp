@@ -7,39 +7,11 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "base/files.h"
 #include "base/text.h"
-#include "settings/replace_file.h"
 #include "settings/settings.h"
 
 namespace kv {
-namespace {
-
-// The bytes of a regular file, or none. Anything else at the path (a
-// folder, a pipe) counts as unreadable; a pipe is never waited on.
-std::optional<std::string> read_regular_file(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat st;
-  std::optional<std::string> out;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    std::string bytes;
-    char buf[16384];
-    for (;;) {
-      const ssize_t n = read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) break;
-      if (n == 0) {
-        out = std::move(bytes);
-        break;
-      }
-      bytes.append(buf, static_cast<size_t>(n));
-    }
-  }
-  close(fd);
-  return out;
-}
-
-}  // namespace
 
 Settings default_settings() {
   Settings s;

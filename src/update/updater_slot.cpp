@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/files.h"
 #include "base/slot.h"
 #include "base/text.h"
 #include "update/update_delegate.h"
@@ -26,16 +27,6 @@ Slot<Updater>& updater_slot() {
   return slot;
 }
 
-std::optional<std::string> executable_path() {
-  std::vector<char> buf(4096);
-  for (;;) {
-    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-    if (n < 0) return std::nullopt;
-    if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
-    buf.resize(buf.size() * 2);
-  }
-}
-
 // The folder part of an absolute path: "/a/b/c" gives "/a/b", "/c" gives "/".
 std::string parent_of(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -46,7 +37,7 @@ std::string parent_of(const std::string& path) {
 }  // namespace
 
 std::string private_library_folder() {
-  const auto exe = executable_path();
+  const auto exe = running_executable_path();
   if (!exe || exe->empty() || exe->front() != '/') return {};
   // <prefix>/bin/kestrovin gives <prefix>/lib/kestrovin.
   return join_path(parent_of(parent_of(*exe)), "lib/kestrovin");

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/files.h"
 #include "base/text.h"
 
 namespace kv {
@@ -16,69 +17,10 @@ namespace {
 
 std::string error_text(int err) { return std::strerror(err); }
 
-std::optional<std::string> running_executable() {
-  std::vector<char> buf(4096);
-  for (;;) {
-    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-    if (n < 0) return std::nullopt;
-    if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
-    buf.resize(buf.size() * 2);
-  }
-}
-
-// The bytes of the regular file at `path`, or none.
-std::optional<std::string> read_regular_file(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> out;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    std::string bytes;
-    char buf[4096];
-    for (;;) {
-      const ssize_t n = read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) break;
-      if (n == 0) {
-        out = std::move(bytes);
-        break;
-      }
-      bytes.append(buf, static_cast<size_t>(n));
-    }
-  }
-  close(fd);
-  return out;
-}
-
 // Makes `path` a folder unless one is there; 0 or the error number.
 int make_folder(const std::string& path, mode_t mode) {
   if (mkdir(path.c_str(), mode) == 0 || errno == EEXIST) return 0;
   return errno;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// Writes `bytes` to a new file beside `path` and renames it over `path`,
-// so that a failure never leaves a half-written entry. 0 or the error
-// number.
-int replace_whole_file(const std::string& folder, const std::string& path, std::string_view bytes) {
-  std::string temp = join_path(folder, ".kestrovin.desktop.XXXXXX");
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
-  int err = 0;
-  if (!write_all(fd, bytes) || fchmod(fd, 0644) != 0) err = errno;
-  if (close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && rename(temp.c_str(), path.c_str()) != 0) err = errno;
-  if (err != 0) unlink(temp.c_str());
-  return err;
 }
 
 // The escapes of a desktop entry string value.
@@ -163,7 +105,7 @@ bool AutostartLoginItem::register_item(std::string* error) {
     if (error) *error = error_text(err);
     return false;
   };
-  const std::optional<std::string> executable = executable_ ? executable_ : running_executable();
+  const std::optional<std::string> executable = executable_ ? executable_ : running_executable_path();
   if (!executable) return fail(errno);
   // Desktop entries are UTF-8 text: a path that is not cannot be written
   // faithfully.
@@ -173,7 +115,7 @@ bool AutostartLoginItem::register_item(std::string* error) {
   const std::string autostart = join_path(config, "autostart");
   if (int err = make_folder(config, 0700)) return fail(err);
   if (int err = make_folder(autostart, 0755)) return fail(err);
-  if (int err = replace_whole_file(autostart, entry_path(), autostart_entry_text(*executable))) return fail(err);
+  if (int err = replace_file(entry_path(), autostart_entry_text(*executable))) return fail(err);
   return true;
 }
 

@@ -1,4 +1,4 @@
-#include "settings/replace_file.h"
+#include "base/files.h"
 
 #include <cerrno>
 #include <climits>
@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace kv {
 namespace {
@@ -51,20 +53,54 @@ int create_temporary(const std::string& target, std::string* temp_path) {
 
 }  // namespace
 
-bool replace_file(const std::string& path, std::string_view bytes) {
+int replace_file(const std::string& path, std::string_view bytes) {
   const std::string target = resolved_target(path);
   std::string temp;
   const int fd = create_temporary(target, &temp);
-  if (fd < 0) return false;
+  if (fd < 0) return errno ? errno : EIO;
   struct stat old;
   if (stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
   // fsync before the rename: otherwise a crash soon after can leave the new
   // name pointing at a file whose data never reached the disk.
-  bool ok = write_all(fd, bytes) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
+  int err = 0;
+  if (!write_all(fd, bytes) || fsync(fd) != 0) err = errno ? errno : EIO;
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) unlink(temp.c_str());
+  return err;
+}
+
+std::optional<std::string> read_regular_file(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  std::optional<std::string> out;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    std::string bytes;
+    char buf[16384];
+    for (;;) {
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      if (n == 0) {
+        out = std::move(bytes);
+        break;
+      }
+      bytes.append(buf, static_cast<size_t>(n));
+    }
+  }
+  close(fd);
+  return out;
+}
+
+std::optional<std::string> running_executable_path() {
+  std::vector<char> buf(4096);
+  for (;;) {
+    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<size_t>(n));
+    buf.resize(buf.size() * 2);
+  }
 }
 
 }  // namespace kv

@@ -1,0 +1,26 @@
+// Whole-file reads and writes that never leave a file half written, and
+// where the running program lives.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+// Writes `bytes` to a new file in the same folder and renames it over
+// `path`, so that no failure (a full disk, a crash, a lost permission) ever
+// leaves it empty or half written. A new file gets 0666 less the umask; a
+// file that exists keeps its permission bits, and a symbolic link at `path`
+// stays a link while the file it points to is replaced. On failure the old
+// file is untouched and the temporary file removed. 0, or the error number.
+int replace_file(const std::string& path, std::string_view bytes);
+
+// The bytes of the regular file at `path`, or none. Anything else there (a
+// folder, a pipe) counts as unreadable; a pipe is never waited on.
+std::optional<std::string> read_regular_file(const std::string& path);
+
+// The absolute path of the running executable, or none.
+std::optional<std::string> running_executable_path();
+
+}  // namespace kv
