@@ -15,13 +15,24 @@
 #include <vector>
 
 #include "platform/x11/xcb_key_grab.h"
-#include "private_display.h"
+#include "support/xvfb_session.h"
 
 namespace kv {
 namespace {
 
-testing::PrivateDisplay& display() {
-  static testing::PrivateDisplay d;
+// One private display for the whole program, and X tools run against it.
+class Display {
+ public:
+  const std::string& name() { return session_.display(); }
+  // Runs an X tool (xdotool, xmodmap); its exit status.
+  int run(const std::string& command) { return session_.run({"sh", "-c", command + " >/dev/null 2>&1"}).exit_code; }
+
+ private:
+  testing::XvfbSession session_{testing::XvfbOptions{.width = 640, .height = 480}};
+};
+
+Display& display() {
+  static Display d;
   return d;
 }
 
@@ -116,7 +127,6 @@ const std::vector<uint16_t> kEveryLock{0, kLock, kMod2, kLock | kMod2};
 class XcbKeyGrabTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!display().ok()) GTEST_SKIP() << "no Xvfb";
   }
 };
 
