@@ -23,6 +23,11 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 export DISPLAY=$(head -n1 "$out")
+if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
+  XDG_RUNTIME_DIR=$(mktemp -d -t kestrovin-runtime.XXXXXX)
+  chmod 700 "$XDG_RUNTIME_DIR"
+  export XDG_RUNTIME_DIR
+fi
 [[ -n "$DISPLAY" ]] || { echo "kestrovin: the virtual display did not start" >&2; exit 1; }
 echo "kestrovin: running on virtual display $DISPLAY (e.g. DISPLAY=$DISPLAY xdotool ..., or DISPLAY=$DISPLAY import -window root shot.png). Ctrl-C quits." >&2
 "$app"
