@@ -17,16 +17,17 @@ fi
 out=$(mktemp)
 "$here/xsession.sh" 1920x1080 >"$out" &
 session=$!
-trap 'kill $session 2>/dev/null; wait $session 2>/dev/null; rm -f "$out"' EXIT INT TERM
+runtime=
+trap 'kill $session 2>/dev/null; wait $session 2>/dev/null; rm -f "$out"; [[ -n "$runtime" ]] && rm -rf "$runtime"' EXIT INT TERM
 for _ in $(seq 100); do
   [[ -s "$out" ]] && break
   sleep 0.05
 done
 export DISPLAY=$(head -n1 "$out")
 if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
-  XDG_RUNTIME_DIR=$(mktemp -d -t kestrovin-runtime.XXXXXX)
-  chmod 700 "$XDG_RUNTIME_DIR"
-  export XDG_RUNTIME_DIR
+  runtime=$(mktemp -d -t kestrovin-runtime.XXXXXX)
+  chmod 700 "$runtime"
+  export XDG_RUNTIME_DIR=$runtime
 fi
 [[ -n "$DISPLAY" ]] || { echo "kestrovin: the virtual display did not start" >&2; exit 1; }
 echo "kestrovin: running on virtual display $DISPLAY (e.g. DISPLAY=$DISPLAY xdotool ..., or DISPLAY=$DISPLAY import -window root shot.png). Ctrl-C quits." >&2
