@@ -58,9 +58,10 @@ double primary_screen_height() {
 }
 
 std::vector<DisplayInfo> list_displays() {
-  const double h0 = primary_screen_height();
+  const std::vector<ScreenInfo> screens = Service<Screens>::get().screens();
+  const double h0 = screens.empty() ? 0 : screens.front().frame.height;
   std::vector<DisplayInfo> out;
-  for (const ScreenInfo& s : Service<Screens>::get().screens()) {
+  for (const ScreenInfo& s : screens) {
     const Rect& f = s.frame;
     out.push_back({f.x, f.y, f.width, f.height, f.x, h0 - (f.y + f.height), f.width, f.height,
                    s.backing_scale_factor});
