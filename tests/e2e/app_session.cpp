@@ -207,13 +207,32 @@ std::optional<AppWindow> AppSession::toast() {
   return std::nullopt;
 }
 
-void AppSession::choose_first_menu_entry() {
+void AppSession::open_menu() {
   auto icon = tray_icon();
   ASSERT_TRUE(icon);
   const WindowGeometry& g = icon->geometry;
-  xdotool({"mousemove", std::to_string(g.x + g.width / 2), std::to_string(g.y + g.height / 2), "click", "3"});
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return menu().has_value(); }, 5)) << "the tray menu did not open";
+  // A window of ours that is just coming up (and taking the focus) can
+  // close the menu again at once; a user would click once more.
+  bool open = false;
+  for (int attempt = 0; attempt < 3 && !open; ++attempt) {
+    xdotool({"mousemove", std::to_string(g.x + g.width / 2), std::to_string(g.y + g.height / 2), "click", "3"});
+    open = XvfbSession::wait_until([&] { return menu().has_value(); }, 2);
+  }
+  ASSERT_TRUE(open) << "the tray menu did not open";
+}
+
+int AppSession::wait_for_exit(double timeout_seconds) {
+  int status = 0;
+  const bool ended = XvfbSession::wait_until([&] { return ::waitpid(app_, &status, WNOHANG) == app_; }, timeout_seconds);
+  if (!ended) return -1;
+  app_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void AppSession::choose_first_menu_entry() {
+  open_menu();
   auto m = menu();
+  ASSERT_TRUE(m);
   // The first entry's middle, well inside the menu's frame.
   xdotool({"mousemove", std::to_string(m->geometry.x + 40), std::to_string(m->geometry.y + 14), "click", "1"});
 }

@@ -65,6 +65,10 @@ class AppSession {
 
   // Opens the tray menu with a right click and clicks its first entry.
   void choose_first_menu_entry();
+  // Opens the tray menu with a right click.
+  void open_menu();
+  // Waits for the application to end by itself; its exit status, or -1.
+  int wait_for_exit(double timeout_seconds);
 
   // Where a window's own area (without the window manager's frame) lies.
   WindowGeometry client_geometry(xcb_window_t w);

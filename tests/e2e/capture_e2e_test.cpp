@@ -63,5 +63,23 @@ TEST(CaptureE2E, ASecondLaunchPopsTheMenuUpAtThePointerAndExits) {
   EXPECT_FALSE(s.app_exited()) << "the first instance keeps running";
 }
 
+TEST(CaptureE2E, AboutShowsItsPanelAndQuitEndsTheApplication) {
+  AppSession s;
+  s.start_app(/*wait_for_shortcut=*/false);
+  // The last two entries, from the bottom of the menu with the keys.
+  s.open_menu();
+  s.xdotool({"key", "Up", "Up", "Return"});
+  ASSERT_TRUE(XvfbSession::wait_until(
+      [&] {
+        for (auto& w : s.app_windows())
+          if (w.name == "About Kestrovin") return true;
+        return false;
+      },
+      5));
+  s.open_menu();
+  s.xdotool({"key", "Up", "Return"});
+  EXPECT_EQ(s.wait_for_exit(5), 0);
+}
+
 }  // namespace
 }  // namespace kv::testing

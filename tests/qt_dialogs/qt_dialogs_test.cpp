@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "platform/qt/qt_folder_chooser.h"
+#include "platform/qt/qt_application.h"
 #include "platform/qt/qt_modal_windows.h"
 
 namespace kv {
@@ -78,7 +79,7 @@ TEST_F(QtDialogs, TheChooserStartsAtTheFolderPicksFoldersOnlyAndIsModal) {
   EXPECT_EQ(chooser.choose_folder(folder), std::nullopt);
 }
 
-TEST_F(QtDialogs, AnAlertOrAnOpenAboutBoxCountsAsModal) {
+TEST_F(QtDialogs, AnAlertCountsAsModalTheAboutPanelDoesNot) {
   QtModalWindows modal;
   bool during_alert = false;
   when_up<QMessageBox>([&](QMessageBox* box) {
@@ -90,13 +91,16 @@ TEST_F(QtDialogs, AnAlertOrAnOpenAboutBoxCountsAsModal) {
   EXPECT_TRUE(during_alert);
   EXPECT_FALSE(modal.modal_window_open());
 
-  // The About box is shown without a loop of its own.
-  auto* about = new QMessageBox(QMessageBox::NoIcon, "About Kestrovin", "Kestrovin");
-  about->show();
-  EXPECT_TRUE(modal.modal_window_open());
-  about->hide();
+  // The About panel is shown without a loop of its own and blocks nothing.
+  QtApplication app;
+  app.order_front_about_panel();
+  QWidget* about = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle() == "About Kestrovin") about = w;
+  ASSERT_NE(about, nullptr);
   EXPECT_FALSE(modal.modal_window_open());
-  delete about;
+  EXPECT_EQ(about->windowModality(), Qt::NonModal);
+  about->close();
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ void QtApplication::order_front_about_panel() {
       "then copy, save, pin or read its text."));
   box->setIconPixmap(viewfinder_icon().pixmap(64, 64));
   box->setAttribute(Qt::WA_DeleteOnClose);
+  // A message box is application-modal unless told otherwise; the About
+  // panel blocks nothing (the tray menu, the shortcut).
+  box->setWindowModality(Qt::NonModal);
   box->setWindowFlag(Qt::WindowStaysOnTopHint);
   box->show();
   box->raise();
