@@ -100,7 +100,7 @@ TEST_F(QtDialogs, AnAlertCountsAsModalTheAboutPanelDoesNot) {
   ASSERT_NE(about, nullptr);
   EXPECT_FALSE(modal.modal_window_open());
   EXPECT_EQ(about->windowModality(), Qt::NonModal);
-  about->close();
+  delete about;
 }
 
 }  // namespace
