@@ -11,6 +11,7 @@
 #include "settings/settings.h"
 #include "settings/settings_testing.h"
 #include "support/fake_platform.h"
+#include "support/scoped_home.h"
 
 namespace kv {
 namespace {
@@ -60,18 +61,8 @@ std::string states(const Menu& menu) {
 
 class StatusMenu : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* h = std::getenv("HOME")) saved_home_ = h;
-  }
-  void TearDown() override {
-    reset_settings_for_testing();
-    if (saved_home_) {
-      setenv("HOME", saved_home_->c_str(), 1);
-    } else {
-      unsetenv("HOME");
-    }
-  }
-  std::optional<std::string> saved_home_;
+  void TearDown() override { reset_settings_for_testing(); }
+  testing::ScopedHome home_;
   NullTarget target_;
 };
 

@@ -11,6 +11,7 @@
 #include "settings/settings_testing.h"
 #include "support/fake_capture.h"
 #include "support/fake_platform.h"
+#include "support/scoped_home.h"
 #include "ui/toast.h"
 
 namespace kv::testing {
@@ -22,8 +23,6 @@ class CaptureFixture : public ::testing::Test {
            ("kv-capture-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
-    const char* h = std::getenv("HOME");
-    saved_home = h ? std::optional<std::string>(h) : std::nullopt;
     setenv("HOME", home.c_str(), 1);
     reset_settings_for_testing();
     // A 1440 x 900 display at scale 2, and a 1920 x 1080 one to its right,
@@ -40,7 +39,6 @@ class CaptureFixture : public ::testing::Test {
     overlay_slot().borrow_mut("overlay").value().reset();
     hide_toast();
     reset_settings_for_testing();
-    if (saved_home) setenv("HOME", saved_home->c_str(), 1); else unsetenv("HOME");
     std::filesystem::remove_all(home);
   }
   std::string toast() {
@@ -51,7 +49,7 @@ class CaptureFixture : public ::testing::Test {
   FakePlatform p;
   FakeCapturePlatform c;
   std::filesystem::path home;
-  std::optional<std::string> saved_home;
+  ScopedHome saved_home;
 };
 
 }  // namespace kv::testing

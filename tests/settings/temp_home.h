@@ -15,6 +15,7 @@
 
 #include "settings/settings.h"
 #include "settings/settings_testing.h"
+#include "support/scoped_home.h"
 
 namespace kv::testing {
 
@@ -34,7 +35,6 @@ inline void write_file(const std::string& path, std::string_view bytes) {
 class TempHome : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const char* h = std::getenv("HOME")) saved_home_ = h;
     std::string templ = (std::filesystem::temp_directory_path() / "kv-home-XXXXXX").string();
     ASSERT_NE(mkdtemp(templ.data()), nullptr);
     home_ = templ;
@@ -43,11 +43,6 @@ class TempHome : public ::testing::Test {
   }
   void TearDown() override {
     reset_settings_for_testing();
-    if (saved_home_) {
-      setenv("HOME", saved_home_->c_str(), 1);
-    } else {
-      unsetenv("HOME");
-    }
     std::error_code ec;
     // Put back write permission wherever a test took it away.
     for (auto& e : std::filesystem::recursive_directory_iterator(home_, ec))
@@ -71,7 +66,7 @@ class TempHome : public ::testing::Test {
   }
 
   std::string home_;
-  std::optional<std::string> saved_home_;
+  ScopedHome saved_home_;
 };
 
 }  // namespace kv::testing
