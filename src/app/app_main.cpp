@@ -44,7 +44,11 @@ int app_main(int argc, char** argv) {
   if (!services.dispatch.is_main_thread()) fatal("must run on the main thread");
 
   KestrovinAppDelegate delegate;
-  instance.listen([&delegate] { delegate.applicationShouldHandleReopen(); });
+  // Another launch may have taken the name in the meantime: then it is the
+  // running one.
+  if (!instance.listen([&delegate] { delegate.applicationShouldHandleReopen(); }) &&
+      instance.hand_over_to_running())
+    return 0;
   QTimer::singleShot(0, &app, [&delegate] { delegate.applicationDidFinishLaunching(); });
   const int status = QApplication::exec();
   // Windows go before the platform they live on.

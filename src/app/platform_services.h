@@ -3,12 +3,14 @@
 #pragma once
 
 #include "base/service.h"
+#include "platform/alert.h"
 #include "overlay/windows/overlay_view.h"
 #include "platform/qt/qt_application.h"
 #include "platform/qt/qt_dispatch.h"
 #include "platform/qt/qt_folder_chooser.h"
 #include "platform/qt/qt_modal_windows.h"
 #include "platform/qt/qt_panel.h"
+#include "platform/qt/qt_pasteboard.h"
 #include "platform/qt/qt_screen_map.h"
 #include "platform/qt/qt_screens.h"
 #include "platform/qt/qt_status_item.h"
@@ -19,27 +21,46 @@
 
 namespace kv {
 
+// Each implementation is installed by the member right after it and
+// uninstalled when that member goes, so everything stays reachable while the
+// members declared after it are torn down (the capture workers post to the
+// main queue until they are joined).
 struct PlatformServices {
-  PlatformServices();
-  ~PlatformServices();
-
   QtDispatch dispatch;
+  Service<Dispatch>::Scoped dispatch_installed{&dispatch};
   SteadyClock clock;
+  Service<Clock>::Scoped clock_installed{&clock};
   QtTimers timers;
+  Service<Timers>::Scoped timers_installed{&timers};
   QtScreens screens;
+  Service<Screens>::Scoped screens_installed{&screens};
   QtPanelFactory panels;
+  Service<PanelFactory>::Scoped panels_installed{&panels};
   QtStatusBar status_bar;
+  Service<StatusBar>::Scoped status_bar_installed{&status_bar};
   QtApplication application;
+  Service<Application>::Scoped application_installed{&application};
   QtAlerts alerts;
+  Service<Alerts>::Scoped alerts_installed{&alerts};
+  QtPasteboard pasteboard;
+  Service<Pasteboard>::Scoped pasteboard_installed{&pasteboard};
   X11ScreenAccess screen_access;
+  Service<ScreenAccess>::Scoped screen_access_installed{&screen_access};
   LiveOverlayViews overlay_views;
+  Service<OverlayViewFactory>::Scoped overlay_views_installed{&overlay_views};
   QtFolderChooser folder_chooser;
+  Service<FolderChooser>::Scoped folder_chooser_installed{&folder_chooser};
   QtModalWindows modal_windows;
+  Service<ModalWindows>::Scoped modal_windows_installed{&modal_windows};
   AutostartLoginItem login_item;
+  Service<LoginItemService>::Scoped login_item_installed{&login_item};
   QtX11KeyGrab key_grab;
+  Service<KeyGrab>::Scoped key_grab_installed{&key_grab};
   QtScreenMap screen_map;
   X11ScreenshotService screenshots{screen_map.provider()};
+  Service<ScreenshotService>::Scoped screenshots_installed{&screenshots};
   X11WindowList window_list{screen_map.provider()};
+  Service<WindowList>::Scoped window_list_installed{&window_list};
 };
 
 }  // namespace kv

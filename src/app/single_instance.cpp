@@ -41,7 +41,12 @@ bool SingleInstance::listen(std::function<void()> on_reopen) {
   server_ = std::make_unique<QLocalServer>();
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   if (!server_->listen(name_)) {
-    // A socket left behind by an instance that died.
+    // Only a socket that nobody answers on is left over from an instance
+    // that died; one that answers belongs to an instance that started
+    // just now, and must be left alone.
+    QLocalSocket probe;
+    probe.connectToServer(name_);
+    if (probe.waitForConnected(200)) return false;
     QLocalServer::removeServer(name_);
     if (!server_->listen(name_)) return false;
   }

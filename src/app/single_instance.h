@@ -19,9 +19,9 @@ class SingleInstance {
   // True when another instance answered and was asked to reopen.
   bool hand_over_to_running();
   // Starts listening; `on_reopen` runs on the main thread for each later
-  // launch. False when the name cannot be taken.
+  // launch. False when the name cannot be taken, also when another
+  // instance took it first.
   bool listen(std::function<void()> on_reopen);
-  const QString& name() const { return name_; }
 
  private:
   QString name_;

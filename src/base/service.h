@@ -3,6 +3,8 @@
 // install fakes for the length of a test with Service<T>::Scoped.
 #pragma once
 
+#include <atomic>
+
 #include "base/fatal.h"
 
 namespace kv {
@@ -11,17 +13,18 @@ template <typename T>
 class Service {
  public:
   static T& get() {
-    if (!instance_) fatal("platform service used before it was installed");
-    return *instance_;
+    T* impl = instance_.load(std::memory_order_acquire);
+    if (!impl) fatal("platform service used before it was installed");
+    return *impl;
   }
-  static T* get_if() { return instance_; }
-  static void install(T* impl) { instance_ = impl; }
+  static T* get_if() { return instance_.load(std::memory_order_acquire); }
+  static void install(T* impl) { instance_.store(impl, std::memory_order_release); }
 
   // Installs impl until the end of the scope, then puts back what was there.
   class Scoped {
    public:
-    explicit Scoped(T* impl) : previous_(instance_) { instance_ = impl; }
-    ~Scoped() { instance_ = previous_; }
+    explicit Scoped(T* impl) : previous_(get_if()) { install(impl); }
+    ~Scoped() { install(previous_); }
     Scoped(const Scoped&) = delete;
     Scoped& operator=(const Scoped&) = delete;
 
@@ -30,7 +33,9 @@ class Service {
   };
 
  private:
-  static inline T* instance_ = nullptr;
+  // Read from worker threads too (capture completions post to the main
+  // queue), so installing and reading are atomic.
+  static inline std::atomic<T*> instance_{nullptr};
 };
 
 }  // namespace kv

@@ -260,7 +260,7 @@ OverlayAction overlay_mouse_moved(OverlayState& state, uint64_t display, const M
 
 OverlayAction overlay_scroll_wheel(OverlayState& state, uint64_t display, const ScrollEvent& event) {
   const double dy = event.scrolling_delta_y;
-  if (!(std::fabs(dy) >= 1)) return OverlayAction::Nothing;
+  if (display >= state.displays.size() || !(std::fabs(dy) >= 1)) return OverlayAction::Nothing;
   return step_stroke_width(state, dy);
 }
 

@@ -1,0 +1,14 @@
+// The clipboard through Qt. The application owns the X selection while it
+// runs, so what it copies stays available as long as Kestrovin does.
+#pragma once
+
+#include "platform/pasteboard.h"
+
+namespace kv {
+
+class QtPasteboard : public Pasteboard {
+ public:
+  void set_text(const std::string& text) override;
+};
+
+}  // namespace kv
