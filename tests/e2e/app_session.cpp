@@ -1,6 +1,7 @@
 #include "e2e/app_session.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -41,7 +42,10 @@ std::string get_string_property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t 
   return out;
 }
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log) {
+// Starts argv with env; its output goes to the log file, or to `stdout_fd`
+// (standard error then to the log) when one is given.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log,
+            int stdout_fd = -1, int stdin_fd = -1) {
   std::vector<char*> a, e;
   for (auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
   a.push_back(nullptr);
@@ -49,8 +53,12 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   e.push_back(nullptr);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (stdin_fd >= 0) posix_spawn_file_actions_adddup2(&fa, stdin_fd, 0);
+  if (stdout_fd >= 0)
+    posix_spawn_file_actions_adddup2(&fa, stdout_fd, 1);
+  else
+    posix_spawn_file_actions_adddup2(&fa, 2, 1);
   pid_t pid = -1;
   if (posix_spawn(&pid, a[0], &fa, nullptr, a.data(), e.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&fa);
@@ -79,6 +87,11 @@ AppSession::AppSession(const AppSessionOptions& options) : x_(session_options(op
 
 AppSession::~AppSession() {
   app_exited();
+  for (int fd : helper_inputs_) ::close(fd);
+  for (pid_t pid : helpers_) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
   std::error_code ec;
   std::filesystem::remove_all(home_, ec);
 }
@@ -97,6 +110,39 @@ void AppSession::start_app(bool wait_for_shortcut) {
   ASSERT_TRUE(works) << "the shortcut never opened an overlay; log:\n" << app_log();
   xdotool({"key", "Escape"});
   ASSERT_TRUE(XvfbSession::wait_until([&] { return overlays().empty(); }, 5));
+}
+
+pid_t AppSession::hold_default_shortcut() {
+  // It holds the grab while its standard input stays open: the session
+  // keeps the writing end until it goes.
+  int out[2], in[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return -1;
+  if (::pipe2(in, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = spawn({KV_HOLD_KEY_GRAB_PATH, "super+shift", "2"}, env_, log_path_, out[1], in[0]);
+  ::close(out[1]);
+  ::close(in[0]);
+  helper_inputs_.push_back(in[1]);
+  // It says "held" once every grab is in place.
+  std::string said;
+  XvfbSession::wait_until(
+      [&] {
+        pollfd p{out[0], POLLIN, 0};
+        char buf[64];
+        if (::poll(&p, 1, 0) > 0) {
+          const ssize_t n = ::read(out[0], buf, sizeof buf);
+          if (n > 0) said.append(buf, static_cast<size_t>(n));
+        }
+        return said.find("held") != std::string::npos;
+      },
+      10);
+  ::close(out[0]);
+  if (said.find("held") == std::string::npos) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return -1;
+  }
+  helpers_.push_back(pid);
+  return pid;
 }
 
 int AppSession::launch_again() {

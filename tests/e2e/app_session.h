@@ -43,6 +43,9 @@ class AppSession {
   // told otherwise, until its default shortcut works: it is pressed until
   // an overlay opens, which Escape then closes.
   void start_app(bool wait_for_shortcut = true);
+  // Another X client that holds Super+Shift+2 until the session ends, as a
+  // desktop's own shortcut would; its pid once its grab is in place, or -1.
+  pid_t hold_default_shortcut();
   // Runs another launch to its end; gives its exit status.
   int launch_again();
   // Ends the application (SIGTERM, then SIGKILL); true when it had
@@ -86,6 +89,8 @@ class AppSession {
   std::string log_path_;
   std::vector<std::string> env_;
   pid_t app_ = -1;
+  std::vector<pid_t> helpers_;
+  std::vector<int> helper_inputs_;
 };
 
 // The settings file exactly as the application writes it.

@@ -47,7 +47,9 @@ TEST(CaptureE2E, EachMonitorIsFrozenUnderItsOverlayUntilARightClick) {
   XvfbSession::wait_until([&] { return s.pixel(lx, ly) == 0xff00ff; }, 2);
   EXPECT_EQ(s.pixel(lx, ly), 0xff00ffu);
   EXPECT_EQ(s.pixel(rx, ry), 0x00ffffu);
-  EXPECT_EQ(s.settings_text(), expected_settings_text(s.home(), "0", "3.0"));
+  // The settings are written just after the panels go.
+  const std::string want = expected_settings_text(s.home(), "0", "3.0");
+  EXPECT_TRUE(XvfbSession::wait_until([&] { return s.settings_text() == want; }, 5)) << s.settings_text();
 }
 
 TEST(CaptureE2E, ASecondLaunchPopsTheMenuUpAtThePointerAndExits) {

@@ -10,7 +10,8 @@ namespace {
 
 // A sequence of key events: {'p', 11, 100} presses keycode 11 at 100 ms at
 // the grab window, {'w', 11, 100} at one of the program's own windows,
-// {'r', 11, 900} releases it. The answer lists the presses at the grab
+// {'r', 11, 900} releases it, {'k', 0, 0} means one of the program's own
+// windows took the keyboard. The answer lists the presses at the grab
 // window that count as new.
 struct Event {
   char kind;
@@ -26,6 +27,8 @@ std::vector<uint32_t> fresh_presses(const std::vector<Event>& events) {
       if (filter.press(e.keycode, e.time)) out.push_back(e.time);
     } else if (e.kind == 'w') {
       filter.press(e.keycode, e.time, false);
+    } else if (e.kind == 'k') {
+      filter.keyboard_taken();
     } else {
       filter.release(e.keycode, e.time);
     }
@@ -55,6 +58,11 @@ TEST(KeyRepeatFilter, OnlyNewPressesCount) {
       // the rest of the repeats and the release went to another client.
       {"overlay let go while held",
        {{'p', 11, 100}, {'r', 11, 760}, {'w', 11, 760}, {'r', 11, 800}, {'w', 11, 800}, {'p', 11, 1700}},
+       {100, 1700}},
+      // The overlay took the keyboard and let go again before the first
+      // repeat; the release went to another client.
+      {"overlay took the keyboard before any repeat",
+       {{'p', 11, 100}, {'k', 0, 0}, {'p', 11, 1700}},
        {100, 1700}},
       {"held under the overlay, released there",
        {{'p', 11, 100}, {'w', 11, 760}, {'r', 11, 900}, {'p', 11, 950}},

@@ -15,6 +15,10 @@ bool KeyRepeatFilter::press(uint8_t keycode, uint32_t time_ms, bool at_grab_wind
   return !repeat;
 }
 
+void KeyRepeatFilter::keyboard_taken() {
+  for (Key& k : keys_) k.at_grab_window = false;
+}
+
 void KeyRepeatFilter::release(uint8_t keycode, uint32_t time_ms) {
   Key& k = keys_[keycode];
   k.down = false;

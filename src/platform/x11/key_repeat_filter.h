@@ -30,6 +30,10 @@ class KeyRepeatFilter {
   // false when it repeats a held key.
   bool press(uint8_t keycode, uint32_t time_ms, bool at_grab_window = true);
   void release(uint8_t keycode, uint32_t time_ms);
+  // One of the program's own windows took the keyboard: the grab that a
+  // held key's press started is over, so its repeats and release go
+  // elsewhere from now on.
+  void keyboard_taken();
   // Forgets every key (after the keyboard mapping changed).
   void clear() { keys_ = {}; }
 

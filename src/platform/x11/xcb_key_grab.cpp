@@ -116,6 +116,14 @@ bool XcbKeyGrab::handle_event(const xcb_generic_event_t* event) {
       repeats_.release(e->detail, e->time);
       return e->event == root_;
     }
+    case XCB_FOCUS_IN: {
+      // One of our windows took the keyboard with a grab of its own (the
+      // overlay): a held key's passive grab ended with it, and the key's
+      // release may never come back here.
+      const auto* e = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+      if (e->mode == XCB_NOTIFY_MODE_GRAB && e->event != root_) repeats_.keyboard_taken();
+      return false;
+    }
     case XCB_MAPPING_NOTIFY: {
       const auto* e = reinterpret_cast<const xcb_mapping_notify_event_t*>(event);
       if (e->request != XCB_MAPPING_POINTER) schedule_refresh();
