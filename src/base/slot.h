@@ -85,7 +85,6 @@ class Slot {
   }
 
   bool is_borrowed() const { return borrow_ != 0; }
-  bool is_borrowed_mut() const { return borrow_ < 0; }
   // Whether it holds a value; reading this takes no borrow.
   bool has_value() const { return value_.has_value(); }
 

@@ -87,9 +87,4 @@ std::string join_path(std::string_view folder, std::string_view name) {
   return out;
 }
 
-std::string file_name_of(std::string_view path) {
-  size_t slash = path.rfind('/');
-  return utf8_lossy(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 }  // namespace kv

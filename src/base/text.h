@@ -19,7 +19,4 @@ std::string home_folder();
 // ends with "/".
 std::string join_path(std::string_view folder, std::string_view name);
 
-// The last component of a path (what follows the last "/"), as lossy UTF-8.
-std::string file_name_of(std::string_view path);
-
 }  // namespace kv

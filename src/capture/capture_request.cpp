@@ -13,58 +13,35 @@ std::optional<CaptureJobVariant> CaptureRequest::take_job() {
   return out;
 }
 
-namespace {
-
-struct CaptureCompletion {
-  std::mutex lock;
-  struct Payload {
-    std::shared_ptr<CaptureSlots> slots;
-    std::shared_ptr<CaptureRequest> request;
-    size_t index;
+std::function<void(ImageRef)> make_one_shot_completion(std::function<void(ImageRef)> continuation) {
+  struct OneShotFlag {
+    std::mutex lock;
+    bool armed = true;
+    std::function<void(ImageRef)> continuation;
   };
-  std::optional<Payload> payload;
-  DeliveryContinuation continuation;
-};
-
-struct OneShotFlag {
-  std::mutex lock;
-  bool armed = true;
-  std::function<void(ImageRef)> continuation;
-};
-
-}  // namespace
+  auto state = std::make_shared<OneShotFlag>();
+  state->continuation = std::move(continuation);
+  return [state](ImageRef image) {
+    std::function<void(ImageRef)> continuation;
+    {
+      std::lock_guard<std::mutex> guard(state->lock);
+      if (!state->armed) return;  // a later call: only its image is released
+      state->armed = false;
+      // Taken out, so what it holds (a capture's slots and request) goes
+      // with the delivery.
+      continuation = std::move(state->continuation);
+    }
+    Service<Dispatch>::get().post_main(
+        [image = std::move(image), continuation = std::move(continuation)]() mutable { continuation(std::move(image)); });
+  };
+}
 
 std::function<void(ImageRef)> make_display_completion(std::shared_ptr<CaptureSlots> slots,
                                                       std::shared_ptr<CaptureRequest> request, size_t index,
                                                       DeliveryContinuation continuation) {
-  auto state = std::make_shared<CaptureCompletion>();
-  state->payload = CaptureCompletion::Payload{std::move(slots), std::move(request), index};
-  state->continuation = std::move(continuation);
-  return [state](ImageRef image) {
-    std::unique_lock<std::mutex> guard(state->lock);
-    if (!state->payload) {
-      guard.unlock();
-      return;  // a later call: only its image is released
-    }
-    auto payload = std::move(*state->payload);
-    state->payload.reset();
-    auto delivery = std::make_shared<CaptureDelivery>(
-        CaptureDelivery{std::move(payload.slots), std::move(payload.request), payload.index, std::move(image)});
-    Service<Dispatch>::get().post_main(
-        [delivery, continuation = state->continuation] { continuation(std::move(*delivery)); });
-  };
-}
-
-std::function<void(ImageRef)> make_one_shot_completion(std::function<void(ImageRef)> continuation) {
-  auto state = std::make_shared<OneShotFlag>();
-  state->continuation = std::move(continuation);
-  return [state](ImageRef image) {
-    std::unique_lock<std::mutex> guard(state->lock);
-    if (!state->armed) return;
-    state->armed = false;
-    Service<Dispatch>::get().post_main(
-        [image = std::move(image), continuation = state->continuation]() mutable { continuation(std::move(image)); });
-  };
+  return make_one_shot_completion(
+      [slots = std::move(slots), request = std::move(request), index, continuation = std::move(continuation)](
+          ImageRef image) { continuation(CaptureDelivery{slots, request, index, std::move(image)}); });
 }
 
 std::optional<std::pair<std::vector<ImageRef>, CaptureJobVariant>> store_display_image(CaptureDelivery delivery) {

@@ -36,7 +36,9 @@ void on_capture_gathered(CaptureDelivery delivery) {
       return;  // the images and the job are released here
     }
   }
-  auto& capture = std::get<CaptureJob>(job);
+  auto* capture_job = std::get_if<CaptureJob>(&job);
+  if (!capture_job) return;  // not an interactive capture's
+  auto& capture = *capture_job;
   open_overlay(std::move(images), std::move(capture.displays), std::move(capture.windows), capture.intent);
 }
 
@@ -82,7 +84,7 @@ std::vector<WindowInfo> filter_capture_windows(const std::vector<WindowListEntry
     WindowInfo w;
     w.owner_name = e.owner_name.value_or("");
     w.x = *b.x, w.y = *b.y, w.width = *b.width, w.height = *b.height;
-    w.owner_pid = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(pid)));
+    w.owner_pid = static_cast<int32_t>(pid);  // the low 32 bits
     out.push_back(std::move(w));
   }
   return out;

@@ -31,7 +31,6 @@ constexpr uint16_t kKeyOther = 0xFFFF;  // any key without a code of its own
 struct MouseEvent {
   Point location;  // view coordinates: points, origin top-left, y downward
   uint64_t modifier_flags = 0;
-  int click_count = 1;
 };
 
 struct KeyEvent {

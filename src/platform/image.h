@@ -60,7 +60,6 @@ class Image {
   uint32_t alpha_info() const { return layout_.alpha_info; }
   uint32_t byte_order() const { return layout_.byte_order; }
   size_t bytes_per_row() const { return layout_.bytes_per_row; }
-  const ImageLayout& layout() const { return layout_; }
   // The image's own bytes, shared: they live as long as any holder.
   const std::shared_ptr<const uint8_t[]>& shared_bytes() const { return bytes_; }
   const uint8_t* bytes() const { return bytes_.get(); }

@@ -79,12 +79,6 @@ class FakeTimers : public Timers {
   size_t pending() const {
     return std::count_if(entries_.begin(), entries_.end(), [](auto& e) { return e->valid; });
   }
-  std::vector<double> pending_intervals() const {
-    std::vector<double> out;
-    for (auto& e : entries_)
-      if (e->valid) out.push_back(e->interval);
-    return out;
-  }
 
  private:
   std::shared_ptr<Timer> add(double seconds, bool repeating, std::function<void()> fn) {
@@ -129,24 +123,6 @@ class FakeDispatch : public Dispatch {
       fn();
       ++n;
     }
-  }
-  size_t drain_background() {
-    size_t n = 0;
-    for (;;) {
-      std::function<void()> fn;
-      {
-        std::lock_guard<std::mutex> lock(mu_);
-        if (background_.empty()) return n;
-        fn = std::move(background_.front());
-        background_.pop_front();
-      }
-      fn();
-      ++n;
-    }
-  }
-  size_t main_pending() const {
-    std::lock_guard<std::mutex> lock(mu_);
-    return main_.size();
   }
 
  private:
@@ -231,7 +207,6 @@ class FakePanel : public Panel {
   void makeFirstResponder(View* v) override { first_responder = v; }
   void orderFrontRegardless() override {
     visible = true;
-    ++order_front_count;
     if (order_log) order_log->push_back(this);
   }
   void orderOut() override { visible = false; }
@@ -242,7 +217,7 @@ class FakePanel : public Panel {
 
   Rect frame_;
   bool key_capable;
-  int level = 0, animation_behavior = 0, order_front_count = 0;
+  int level = 0, animation_behavior = 0;
   bool opaque = false, shadow = true, hides_on_deactivate = true, accepts_mouse_moved = false;
   bool ignores_mouse = false, clear_background = false, visible = false, key = false;
   uint64_t collection_behavior = 0;

@@ -23,16 +23,32 @@ Annotation new_mark(const OverlayState& state, AnnotationKind kind) {
   return a;
 }
 
+// The mark a two-point tool makes.
+AnnotationKind two_point_kind(Tool tool) {
+  switch (tool) {
+    case Tool::Line: return AnnotationKind::Line;
+    case Tool::Arrow: return AnnotationKind::Arrow;
+    case Tool::Rectangle: return AnnotationKind::Rectangle;
+    case Tool::Ellipse: return AnnotationKind::Ellipse;
+    default: return AnnotationKind::Pixelate;
+  }
+}
+
 Annotation two_point_mark(const OverlayState& state, AnnotationKind kind, Point q) {
   Annotation a = new_mark(state, kind);
   a.start = a.end = q;
   return a;
 }
 
-// A difference of zero counts as positive.
-double sign_of(double d) { return d < 0 ? -1.0 : 1.0; }
-
 }  // namespace
+
+OverlayAction choose_tool(OverlayState& state, Tool tool) {
+  commit_text_entry(state);
+  state.color_popup_open = false;
+  if (is_drawing_tool(tool) && !state.selection) return OverlayAction::Redraw;
+  state.tool = state.tool == tool ? Tool::None : tool;
+  return OverlayAction::Redraw;
+}
 
 void add_annotation(OverlayState& state, Annotation mark) {
   state.annotations.push_back(std::move(mark));
@@ -54,19 +70,11 @@ void start_mark(OverlayState& state, Point p) {
       break;
     }
     case Tool::Line:
-      state.drawing = two_point_mark(state, AnnotationKind::Line, q);
-      break;
     case Tool::Arrow:
-      state.drawing = two_point_mark(state, AnnotationKind::Arrow, q);
-      break;
     case Tool::Rectangle:
-      state.drawing = two_point_mark(state, AnnotationKind::Rectangle, q);
-      break;
     case Tool::Ellipse:
-      state.drawing = two_point_mark(state, AnnotationKind::Ellipse, q);
-      break;
     case Tool::Pixelate:
-      state.drawing = two_point_mark(state, AnnotationKind::Pixelate, q);
+      state.drawing = two_point_mark(state, two_point_kind(state.tool), q);
       break;
     case Tool::Text:
       state.text_origin = q;
@@ -114,13 +122,7 @@ void extend_mark(OverlayState& state, Point p, bool shift) {
     case AnnotationKind::Rectangle:
     case AnnotationKind::Ellipse:
     case AnnotationKind::Pixelate:
-      if (!shift) {
-        m.end = q;
-      } else {
-        const double dx = q.x - m.start.x, dy = q.y - m.start.y;
-        const double side = std::max(std::fabs(dx), std::fabs(dy));
-        m.end = {m.start.x + side * sign_of(dx), m.start.y + side * sign_of(dy)};
-      }
+      m.end = shift ? square_corner(m.start, q) : q;
       break;
     default:
       break;

@@ -13,6 +13,11 @@ namespace kv {
 // A press with drawing tool `state.tool` (1 to 9) at p, a selection being
 // present: commits an open text entry, then starts a dragged mark, a text
 // entry or places a numbered step, at p clamped into the selection.
+// Picks `tool` from the toolbar or a key: an open text entry is committed
+// and the colour popup closed; choosing the current tool again puts it
+// down; a drawing tool needs a selection. Always 7.
+OverlayAction choose_tool(OverlayState& state, Tool tool);
+
 void start_mark(OverlayState& state, Point p);
 
 // A drag while a mark is being drawn, with p as the event gave it.

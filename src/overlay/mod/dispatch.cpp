@@ -20,12 +20,9 @@ void perform_overlay_action(OverlayAction code) {
       }
       redraw_overlay_views();
       return;
-    case OverlayAction::Close:
-      close_overlay();
-      return;
     default:
-      // Finishing a selection (copy, save, pin, text, scrolling capture)
-      // closes the overlay; the outcomes themselves come with image output.
+      // Close (9), and finishing a selection (copy, save, pin, text,
+      // scrolling capture), whose outcomes come with image output.
       close_overlay();
       return;
   }

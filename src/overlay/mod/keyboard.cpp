@@ -92,20 +92,13 @@ OverlayAction nudge_selection(OverlayState& state, uint16_t code, bool shift) {
     case kKeyUp: dy = -step; break;
     default: break;
   }
-  const Size size = display_size(state, state.selection_display);
-  const Rect& s = *state.selection;
-  const double w = std::min(s.width, size.width), h = std::min(s.height, size.height);
-  state.selection = Rect{clamp_to(s.x + dx, 0, size.width - w), clamp_to(s.y + dy, 0, size.height - h), w, h};
+  Rect moved = *state.selection;
+  moved.x += dx;
+  moved.y += dy;
+  state.selection = keep_inside(moved, display_size(state, state.selection_display));
   return OverlayAction::Redraw;
 }
 
-OverlayAction choose_tool(OverlayState& state, Tool tool) {
-  commit_text_entry(state);
-  state.color_popup_open = false;
-  if (is_drawing_tool(tool) && !state.selection) return OverlayAction::Redraw;
-  state.tool = state.tool == tool ? Tool::None : tool;
-  return OverlayAction::Redraw;
-}
 
 OverlayAction plain_letter(OverlayState& state, char letter) {
   if (letter >= '1' && letter <= '8') {

@@ -17,9 +17,6 @@ namespace {
 
 constexpr double kSmallestSelection = 3;
 
-// A difference of zero counts as positive.
-double sign_of(double d) { return d < 0 ? -1.0 : 1.0; }
-
 void begin_drag(OverlayState& state, DragMode drag) {
   // A mark can only be in progress while its own drag is; a press that
   // starts another drag leaves none behind.
@@ -28,15 +25,8 @@ void begin_drag(OverlayState& state, DragMode drag) {
 }
 
 OverlayAction press_toolbar_button(OverlayState& state, uint8_t kind) {
-  if (kind >= 1 && kind <= 10) {
-    commit_text_entry(state);
-    state.color_popup_open = false;
-    const Tool tool = static_cast<Tool>(kind);
-    // Drawing tools need a selection, which the toolbar always has.
-    if (is_drawing_tool(tool) && !state.selection) return OverlayAction::Redraw;
-    state.tool = state.tool == tool ? Tool::None : tool;
-    return OverlayAction::Redraw;
-  }
+  // Drawing tools need a selection, which the toolbar always has.
+  if (kind >= 1 && kind <= 10) return choose_tool(state, static_cast<Tool>(kind));
   switch (kind) {
     case kButtonColor:
       state.color_popup_open = !state.color_popup_open;
@@ -151,7 +141,7 @@ OverlayAction overlay_mouse_down(OverlayState& state, uint64_t display, const Mo
   // window system reports a fraction past the edge, which would otherwise
   // carry the selection off the display.
   const Size size = display_size(state, display);
-  const Point start{clamp_to(p.x, 0, size.width), clamp_to(p.y, 0, size.height)};
+  const Point start = clamp_into(p, {0, 0, size.width, size.height});
   begin_drag(state, DragMode{DragModeKind::NewSelection, start, {}, SelectionHandle::None});
   return OverlayAction::Redraw;
 }
@@ -163,7 +153,7 @@ OverlayAction overlay_mouse_dragged(OverlayState& state, uint64_t display, const
   const Point p = event.location;
   state.mouse_display = display;
   state.mouse = p;
-  const Point c{clamp_to(p.x, 0, W), clamp_to(p.y, 0, H)};
+  const Point c = clamp_into(p, {0, 0, W, H});
   const DragMode& drag = state.drag;
 
   switch (drag.mode) {
@@ -171,21 +161,16 @@ OverlayAction overlay_mouse_dragged(OverlayState& state, uint64_t display, const
       return OverlayAction::Nothing;
     case DragModeKind::NewSelection: {
       const Point s = drag.start;
-      Point f = c;
-      if (shift_held(event.modifier_flags)) {
-        const double dx = c.x - s.x, dy = c.y - s.y;
-        const double side = std::max(std::fabs(dx), std::fabs(dy));
-        // The square is cut where it meets the display's edge.
-        f = {clamp_to(s.x + side * sign_of(dx), 0, W), clamp_to(s.y + side * sign_of(dy), 0, H)};
-      }
-      state.selection = Rect{std::min(s.x, f.x), std::min(s.y, f.y), std::fabs(f.x - s.x), std::fabs(f.y - s.y)};
+      // With Shift a square, cut where it meets the display's edge.
+      const Point f = shift_held(event.modifier_flags) ? clamp_into(square_corner(s, c), {0, 0, W, H}) : c;
+      state.selection = rect_between(s, f);
       return OverlayAction::Redraw;
     }
     case DragModeKind::Move: {
-      const double w = std::min(drag.start_rect.width, W), h = std::min(drag.start_rect.height, H);
-      const double x = drag.start_rect.x + (p.x - drag.start.x);
-      const double y = drag.start_rect.y + (p.y - drag.start.y);
-      state.selection = Rect{clamp_to(x, 0, W - w), clamp_to(y, 0, H - h), w, h};
+      Rect moved = drag.start_rect;
+      moved.x += p.x - drag.start.x;
+      moved.y += p.y - drag.start.y;
+      state.selection = keep_inside(moved, size);
       return OverlayAction::Redraw;
     }
     case DragModeKind::Resize: {
@@ -202,7 +187,7 @@ OverlayAction overlay_mouse_dragged(OverlayState& state, uint64_t display, const
         case SelectionHandle::BottomLeft: x0 = c.x, y1 = c.y; break;
         default: break;
       }
-      state.selection = Rect{std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+      state.selection = rect_between({x0, y0}, {x1, y1});
       return OverlayAction::Redraw;
     }
     case DragModeKind::Drawing:

@@ -4,7 +4,6 @@
 
 #include "base/service.h"
 #include "overlay/mod/redraw.h"
-#include "overlay/mod/run_once.h"
 #include "platform/application.h"
 #include "platform/dispatch.h"
 #include "platform/timers.h"
@@ -14,7 +13,7 @@ namespace kv {
 void show_overlay_notice(OverlayState& state, std::string text) {
   state.notice = std::move(text);
   const uint64_t g = ++state.notice_generation;
-  Service<Timers>::get().schedule_once(kNoticeLifetime, run_once([g] { clear_overlay_notice(g); }));
+  Service<Timers>::get().schedule_once(kNoticeLifetime, [g] { clear_overlay_notice(g); });
 }
 
 void clear_overlay_notice(uint64_t generation) {
@@ -43,6 +42,6 @@ void quit_after_delay() {
   Service<Application>::get().terminate();
 }
 
-void schedule_quit_after_delay() { Service<Timers>::get().schedule_once(kQuitDelay, run_once(quit_after_delay)); }
+void schedule_quit_after_delay() { Service<Timers>::get().schedule_once(kQuitDelay, quit_after_delay); }
 
 }  // namespace kv

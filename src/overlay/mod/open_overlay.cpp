@@ -60,8 +60,7 @@ void open_overlay(std::vector<ImageRef> images, std::vector<DisplayInfo> display
   std::vector<std::shared_ptr<Panel>> panels = state.panels;
   {
     auto slot = overlay_slot().borrow_mut("overlay");
-    slot.value().reset();
-    slot.value() = std::move(state);
+    slot.value() = std::move(state);  // an old state is dropped
     // A window under the pointer is highlighted from the first frame.
     refresh_window_highlight(*slot);
   }

@@ -138,9 +138,6 @@ ColorPopupHit hit_color_popup(const OverlayState& state, Point p) {
   if (!state.color_popup_open) return {};
   auto layout = layout_toolbar(state);
   if (!layout) return {};
-  bool has_color_button = false;
-  for (const ToolbarButton& b : layout->buttons) has_color_button |= b.kind == kButtonColor;
-  if (!has_color_button) return {};
   const Size display = display_size(state, state.selection_display);
   const ColorPopupFrame f = color_popup_frame(*layout, {0, 0, display.width, display.height});
   for (uint64_t i = 0; i < 8; ++i)

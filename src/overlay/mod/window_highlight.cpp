@@ -6,7 +6,6 @@
 #include "base/service.h"
 #include "overlay/mod/overlay_geometry.h"
 #include "overlay/mod/redraw.h"
-#include "overlay/mod/run_once.h"
 #include "platform/timers.h"
 
 namespace kv {
@@ -139,7 +138,7 @@ void refresh_window_highlight(OverlayState& state) {
   }
 }
 
-void schedule_highlight_tick() { Service<Timers>::get().schedule_once(kHighlightTick, run_once(highlight_animation_tick)); }
+void schedule_highlight_tick() { Service<Timers>::get().schedule_once(kHighlightTick, highlight_animation_tick); }
 
 void highlight_animation_tick() {
   bool again = false;

@@ -78,7 +78,7 @@ class QtPanel : public Panel {
   void setAcceptsMouseMovedEvents(bool) override {}
   void setCollectionBehavior(uint64_t) override {}
   void setIgnoresMouseEvents(bool ignores) override;
-  void setBackgroundClear() override { clear_ = true; }
+  void setBackgroundClear() override {}  // panels without an image or label show nothing
   void setBackgroundImage(ImageRef image, double scale) override;
   void setCapsuleLabel(const std::string& text, double font_size, Point label_origin, double corner_radius) override;
   std::shared_ptr<View> addView(std::shared_ptr<ViewHooks> hooks) override;
@@ -101,7 +101,7 @@ class QtPanel : public Panel {
   Rect frame_;
   bool key_capable_;
   int level_ = kLevelNormal;
-  bool opaque_ = false, clear_ = false, ignores_mouse_ = false;
+  bool opaque_ = false, ignores_mouse_ = false;
   ImageRef background_;
   QImage background_qimage_;
   std::string label_;

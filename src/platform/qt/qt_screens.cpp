@@ -47,11 +47,6 @@ QRectF qt_rect_from_screen(Rect r) {
   return {r.x + f.x(), f.y() + f.height() - (r.y + r.height), r.width, r.height};
 }
 
-Rect capture_rect_from_qt(QRectF r) {
-  QRectF f = first_geometry();
-  return {r.x() - f.x(), r.y() - f.y(), r.width(), r.height()};
-}
-
 std::vector<ScreenInfo> QtScreens::screens() const {
   std::vector<ScreenInfo> out;
   for (QScreen* s : ordered_qt_screens()) out.push_back(info_of(s));

@@ -21,8 +21,6 @@ Point screen_point_from_qt(QPointF p);
 QPointF qt_point_from_screen(Point p);
 Rect screen_rect_from_qt(QRectF r);
 QRectF qt_rect_from_screen(Rect r);
-// Capture coordinates (top-left of the first screen, y down) from Qt's.
-Rect capture_rect_from_qt(QRectF r);
 
 class QtScreens : public Screens {
  public:

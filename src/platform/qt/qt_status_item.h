@@ -22,8 +22,6 @@ class QtStatusItem : public StatusItem {
   std::shared_ptr<Menu> menu() const override { return model_; }
   void pop_up_menu(Point location) override;
 
-  QMenu* qt_menu() const { return menu_.data(); }
-
  private:
   std::unique_ptr<QSystemTrayIcon> tray_;
   std::shared_ptr<Menu> model_;

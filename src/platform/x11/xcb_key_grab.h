@@ -50,7 +50,6 @@ class XcbKeyGrab : public KeyGrab {
     uint16_t super = XCB_MOD_MASK_4;
     uint16_t num_lock = XCB_MOD_MASK_2;
   };
-  ModifierBits modifier_bits() const { return bits_; }
 
  private:
   struct Registration {
