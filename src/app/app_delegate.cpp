@@ -118,7 +118,7 @@ void KestrovinAppDelegate::chooseFolder(const MenuItem*) {
 
 void KestrovinAppDelegate::setFolder(const MenuItem* sender) {
   const char* name = sender && sender->tag == 1 ? "Pictures" : "Desktop";
-  const std::string folder = utf8_lossy(join_path(home_folder(), name));
+  const std::string folder = standard_save_folder(name);
   update_settings([&folder](Settings& s) { s.save_dir = folder; });
   build_status_menu(*this);
 }

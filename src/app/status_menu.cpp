@@ -61,8 +61,8 @@ std::shared_ptr<Menu> shortcut_menu(MenuTarget* target, const Settings& s) {
 std::shared_ptr<Menu> save_folder_menu(MenuTarget* target, const Settings& s) {
   const std::string home = home_folder();
   const std::string home_text = utf8_lossy(home);
-  const std::string desktop = utf8_lossy(join_path(home, "Desktop"));
-  const std::string pictures = utf8_lossy(join_path(home, "Pictures"));
+  const std::string desktop = standard_save_folder("Desktop");
+  const std::string pictures = standard_save_folder("Pictures");
   auto menu = std::make_shared<Menu>();
   menu->add_item(with_tag_and_state(make_menu_item(target, "Desktop", "setFolder:", ""), 0,
                                     s.save_dir == desktop));

@@ -63,6 +63,20 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+std::optional<char32_t> next_utf8_scalar(std::string_view bytes, size_t& i) {
+  size_t bad;
+  const size_t n = utf8_sequence(bytes, i, &bad);
+  if (!n) {
+    i += bad;
+    return std::nullopt;
+  }
+  static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t cp = static_cast<unsigned char>(bytes[i]) & kLeadMask[n];
+  for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+  i += n;
+  return cp;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
   size_t i = 0;
   while (i < bytes.size()) {

@@ -1,6 +1,7 @@
 // Small text helpers: lossy UTF-8, path joining, the home folder.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,9 @@ namespace kv {
 // The bytes as UTF-8 text; every invalid sequence becomes U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
+// The Unicode scalar value at bytes[i], advancing i past it; none for bytes
+// that are not valid UTF-8 there (i then moves past them).
+std::optional<char32_t> next_utf8_scalar(std::string_view bytes, size_t& i);
 
 // The home folder: the bytes of HOME, or "/" when it is unset. Read afresh
 // on every call.

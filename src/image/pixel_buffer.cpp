@@ -43,7 +43,7 @@ std::optional<PixelBuffer> redraw(const Image& img) {
     for (uint32_t b = 0; b < cb; ++b) {
       uint32_t logical = k * cb + b;  // big-endian logical byte index
       uint32_t phys = logical;
-      if (little && img.byte_order() != kByteOrderDefault) {
+      if (little) {
         uint32_t word = logical / word_bytes, in = logical % word_bytes;
         phys = word * word_bytes + (word_bytes - 1 - in);
       }
@@ -107,7 +107,6 @@ std::optional<PixelBuffer> pixel_buffer_from_image(const ImageRef& image) {
   if (!image || image->width() == 0 || image->height() == 0) return std::nullopt;
   if (image->bits_per_pixel() == 32 && image->bits_per_component() == 8) {
     if (auto off = channel_offsets_for(image->alpha_info(), image->byte_order())) {
-      if (!image->bytes()) return std::nullopt;
       PixelBuffer pb;
       pb.bytes = image->shared_bytes();
       pb.length = image->length();

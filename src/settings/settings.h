@@ -21,6 +21,9 @@ struct Settings {
 };
 
 Settings default_settings();
+// A folder in the home folder ("Desktop", "Pictures") as a save_dir text:
+// the home folder (read now) joined with the name, lossy UTF-8.
+std::string standard_save_folder(std::string_view name);
 // The settings file path, as bytes.
 std::string settings_path();
 // Reads the file; whatever goes wrong yields the defaults.

@@ -13,9 +13,11 @@
 
 namespace kv {
 
+std::string standard_save_folder(std::string_view name) { return utf8_lossy(join_path(home_folder(), name)); }
+
 Settings default_settings() {
   Settings s;
-  s.save_dir = utf8_lossy(join_path(home_folder(), "Desktop"));
+  s.save_dir = standard_save_folder("Desktop");
   return s;
 }
 

@@ -38,6 +38,11 @@ void drop_current() {
   }
 }
 
+// A newer toast hides itself with its own timer.
+void hide_toast_if_current(uint64_t generation) {
+  if (generation == toast_generation) drop_current();
+}
+
 }  // namespace
 
 void show_toast(const std::string& message) {
@@ -62,21 +67,11 @@ void show_toast(const std::string& message) {
     slot.value() = ToastPanel{std::move(panel), message};
   }
 
-  // The hide request acts at most once.
-  auto pending = std::make_shared<bool>(true);
-  Service<Timers>::get().schedule_once(kToastSeconds, [g, pending] {
-    if (!*pending) return;
-    *pending = false;
-    hide_toast_if_current(g);
-  });
+  Service<Timers>::get().schedule_once(kToastSeconds, [g] { hide_toast_if_current(g); });
 }
 
 void hide_toast() { drop_current(); }
 
-void hide_toast_if_current(uint64_t generation) {
-  if (generation != toast_generation) return;
-  drop_current();
-}
 
 const std::string* current_toast_message() {
   auto slot = toast_slot().try_borrow();

@@ -8,8 +8,6 @@
 namespace kv {
 
 void show_toast(const std::string& message);
-// Hides the toast if it is still the one of `generation`.
-void hide_toast_if_current(uint64_t generation);
 
 // Hides the toast on screen now, if any (at quit).
 void hide_toast();
