@@ -16,9 +16,6 @@
 
 namespace kv {
 
-static_assert(kHotkeyCommand == kKeyGrabCommand && kHotkeyShift == kKeyGrabShift &&
-              kHotkeyOption == kKeyGrabOption && kHotkeyControl == kKeyGrabControl);
-
 namespace {
 
 struct HotkeyRegistration {

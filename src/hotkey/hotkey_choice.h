@@ -5,13 +5,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/key_grab.h"
+
 namespace kv {
 
-// Modifier bits of a shortcut (the Carbon modifier mask).
-inline constexpr uint32_t kHotkeyCommand = 0x100;
-inline constexpr uint32_t kHotkeyShift = 0x200;
-inline constexpr uint32_t kHotkeyOption = 0x800;
-inline constexpr uint32_t kHotkeyControl = 0x1000;
+// Modifier bits of a shortcut (the Carbon modifier mask), the bits the key
+// grab takes.
+inline constexpr uint32_t kHotkeyCommand = kKeyGrabCommand;
+inline constexpr uint32_t kHotkeyShift = kKeyGrabShift;
+inline constexpr uint32_t kHotkeyOption = kKeyGrabOption;
+inline constexpr uint32_t kHotkeyControl = kKeyGrabControl;
 
 // One row of the shortcut table. The texts point at static storage.
 struct HotkeyChoice {

@@ -1,5 +1,5 @@
-// Whether one of the program's modal dialogs (an alert, a folder chooser,
-// the About box) is up.
+// Whether one of the program's modal dialogs (an alert, a folder chooser)
+// is up. The About panel is not modal.
 #pragma once
 
 namespace kv {

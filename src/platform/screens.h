@@ -20,7 +20,7 @@ class Screens {
   virtual ~Screens() = default;
   // Every display, the first one holding the origin; empty without a display.
   virtual std::vector<ScreenInfo> screens() const = 0;
-  // The display that holds the keyboard focus, or the first one.
+  // The first display (the primary one); none without a display.
   virtual std::optional<ScreenInfo> main_screen() const = 0;
   virtual Point mouse_location() const = 0;
 };

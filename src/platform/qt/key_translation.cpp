@@ -53,6 +53,13 @@ KeyEvent key_event_from_qt(const QKeyEvent& e) {
   return k;
 }
 
+MouseEvent mouse_event_from_qt(const QSinglePointEvent& e) {
+  MouseEvent m;
+  m.location = {e.position().x(), e.position().y()};
+  m.modifier_flags = modifier_flags_from_qt(e.modifiers());
+  return m;
+}
+
 ScrollEvent scroll_event_from_qt(const QWheelEvent& e) {
   ScrollEvent s;
   s.location = {e.position().x(), e.position().y()};

@@ -6,7 +6,7 @@
 #include "platform/events.h"
 
 class QKeyEvent;
-class QMouseEvent;
+class QSinglePointEvent;
 class QWheelEvent;
 
 namespace kv {
@@ -15,6 +15,8 @@ namespace kv {
 // Alt → Option.
 uint64_t modifier_flags_from_qt(Qt::KeyboardModifiers mods);
 KeyEvent key_event_from_qt(const QKeyEvent& e);
+// The event's point in the receiving view's coordinates (points, top-left).
+MouseEvent mouse_event_from_qt(const QSinglePointEvent& e);
 ScrollEvent scroll_event_from_qt(const QWheelEvent& e);
 
 }  // namespace kv

@@ -7,7 +7,7 @@ namespace kv {
 
 class QtModalWindows : public ModalWindows {
  public:
-  // A modal widget, or any visible dialog (the About box is one).
+  // Whether a modal window (an alert, the folder chooser) is up.
   bool modal_window_open() const override;
 };
 

@@ -17,13 +17,6 @@ namespace {
 // The panel that holds the keyboard now, if any.
 QtPanel* key_panel = nullptr;
 
-MouseEvent mouse_event_from_qt(const QMouseEvent& e) {
-  MouseEvent m;
-  m.location = {e.position().x(), e.position().y()};
-  m.modifier_flags = modifier_flags_from_qt(e.modifiers());
-  return m;
-}
-
 }  // namespace
 
 QFont interface_font(double pixel_size, int weight) {
@@ -81,11 +74,7 @@ void ViewWidget::keyPressEvent(QKeyEvent* e) {
   hooks_->key_down(k);
 }
 
-void ViewWidget::enterEvent(QEnterEvent* e) {
-  MouseEvent m;
-  m.location = {e->position().x(), e->position().y()};
-  hooks_->cursor_update(m);
-}
+void ViewWidget::enterEvent(QEnterEvent* e) { hooks_->cursor_update(mouse_event_from_qt(*e)); }
 
 bool ViewWidget::event(QEvent* e) {
   // Tab and Shift-Tab are keys like any other here, not focus moves.
@@ -243,9 +232,13 @@ void QtPanel::makeKeyWindow() {
 void QtPanel::grab_keyboard(int attempts_left) {
   if (key_panel != this || !widget_->isVisible()) return;
   QWidget* target = first_responder_ ? static_cast<QWidget*>(first_responder_.data()) : widget_.get();
-  target->grabKeyboard();
+  // The X grab first, one round trip per try; Qt's own keyboard grabber
+  // (which key events it routes to) only once the X grab holds.
   QWindow* w = widget_->windowHandle();
-  if (w && w->setKeyboardGrabEnabled(true)) return;
+  if (w && w->setKeyboardGrabEnabled(true)) {
+    target->grabKeyboard();
+    return;
+  }
   if (attempts_left > 0) {
     QPointer<PanelWidget> alive(widget_.get());
     QTimer::singleShot(25, widget_.get(), [this, alive, attempts_left] {

@@ -40,7 +40,7 @@ void QtScreenMap::refresh() {
   std::vector<X11Monitor> monitors;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (xcb_connection_t* c = x11 ? x11->connection() : nullptr)
-    monitors = read_x11_monitors(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root)
+    monitors = read_x11_monitors(c, default_root_window(c))
                    .value_or(std::vector<X11Monitor>{});
   ScreenMap map = build_screen_map(logical, monitors);
   std::lock_guard<std::mutex> lock(mu_);

@@ -12,8 +12,13 @@ QRectF first_geometry() {
   return screens.empty() ? QRectF() : QRectF(screens.front()->geometry());
 }
 
-ScreenInfo info_of(QScreen* s) {
-  return {screen_rect_from_qt(s->geometry()), screen_rect_from_qt(s->availableGeometry()), s->devicePixelRatio()};
+// A rectangle flipped against the first screen's geometry `f`.
+Rect flipped(QRectF r, QRectF f) {
+  return {r.x() - f.x(), f.y() + f.height() - (r.y() + r.height()), r.width(), r.height()};
+}
+
+ScreenInfo info_of(QScreen* s, QRectF first) {
+  return {flipped(s->geometry(), first), flipped(s->availableGeometry(), first), s->devicePixelRatio()};
 }
 
 }  // namespace
@@ -37,26 +42,22 @@ QPointF qt_point_from_screen(Point p) {
   return {p.x + f.x(), f.y() + f.height() - p.y};
 }
 
-Rect screen_rect_from_qt(QRectF r) {
-  QRectF f = first_geometry();
-  return {r.x() - f.x(), f.y() + f.height() - (r.y() + r.height()), r.width(), r.height()};
-}
-
 QRectF qt_rect_from_screen(Rect r) {
   QRectF f = first_geometry();
   return {r.x + f.x(), f.y() + f.height() - (r.y + r.height), r.width, r.height};
 }
 
 std::vector<ScreenInfo> QtScreens::screens() const {
+  const std::vector<QScreen*> screens = ordered_qt_screens();
   std::vector<ScreenInfo> out;
-  for (QScreen* s : ordered_qt_screens()) out.push_back(info_of(s));
+  for (QScreen* s : screens) out.push_back(info_of(s, screens.front()->geometry()));
   return out;
 }
 
 std::optional<ScreenInfo> QtScreens::main_screen() const {
   auto screens = ordered_qt_screens();
   if (screens.empty()) return std::nullopt;
-  return info_of(screens.front());
+  return info_of(screens.front(), screens.front()->geometry());
 }
 
 Point QtScreens::mouse_location() const { return screen_point_from_qt(QCursor::pos()); }

@@ -19,7 +19,6 @@ std::vector<QScreen*> ordered_qt_screens();
 // Conversions against the first screen's geometry.
 Point screen_point_from_qt(QPointF p);
 QPointF qt_point_from_screen(Point p);
-Rect screen_rect_from_qt(QRectF r);
 QRectF qt_rect_from_screen(Rect r);
 
 class QtScreens : public Screens {

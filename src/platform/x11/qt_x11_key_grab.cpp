@@ -6,10 +6,11 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QMetaObject>
 
-#include <cstdlib>
 
+#include "base/service.h"
+#include "platform/dispatch.h"
+#include "platform/x11/x11_monitors.h"
 #include "platform/x11/xcb_key_grab.h"
 
 namespace kv {
@@ -26,32 +27,15 @@ class QtX11KeyGrab::Filter : public QAbstractNativeEventFilter {
   XcbKeyGrab* grab_;
 };
 
-namespace {
-
-// The root window of the screen DISPLAY names.
-xcb_window_t root_window(xcb_connection_t* connection) {
-  int screen = 0;
-  char* host = nullptr;
-  int display = 0;
-  if (xcb_parse_display(nullptr, &host, &display, &screen)) std::free(host);
-  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-  for (int i = 0; it.rem; ++i, xcb_screen_next(&it))
-    if (i == screen) return it.data->root;
-  it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-  return it.rem ? it.data->root : xcb_window_t{XCB_WINDOW_NONE};
-}
-
-}  // namespace
 
 QtX11KeyGrab::QtX11KeyGrab() {
   auto* app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   xcb_connection_t* connection = app ? app->connection() : nullptr;
   if (!connection) return;
-  const xcb_window_t root = root_window(connection);
+  const xcb_window_t root = default_root_window(connection);
   if (root == XCB_WINDOW_NONE) return;
-  grab_ = std::make_unique<XcbKeyGrab>(connection, root, [](std::function<void()> fn) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
-  });
+  grab_ = std::make_unique<XcbKeyGrab>(connection, root,
+                                       [](std::function<void()> fn) { Service<Dispatch>::get().post_main(std::move(fn)); });
   filter_ = std::make_unique<Filter>(grab_.get());
   QCoreApplication::instance()->installNativeEventFilter(filter_.get());
 }

@@ -8,6 +8,18 @@
 
 namespace kv {
 
+xcb_window_t default_root_window(xcb_connection_t* connection) {
+  int screen = 0;
+  char* host = nullptr;
+  int display = 0;
+  if (xcb_parse_display(nullptr, &host, &display, &screen)) std::free(host);
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+  for (int i = 0; it.rem; ++i, xcb_screen_next(&it))
+    if (i == screen) return it.data->root;
+  it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+  return it.rem ? it.data->root : xcb_window_t{XCB_WINDOW_NONE};
+}
+
 std::optional<std::vector<X11Monitor>> read_x11_monitors(xcb_connection_t* c, xcb_window_t root) {
   const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_randr_id);
   if (!ext || !ext->present) return std::nullopt;

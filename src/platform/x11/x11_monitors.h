@@ -16,6 +16,11 @@ namespace kv {
 // The monitors of the root window's screen on `connection` (any
 // connection, the GUI's included); none when RandR 1.5 is missing or the
 // server refuses.
+// The root window of the screen that DISPLAY names (":0.1" is screen 1),
+// on a connection opened for that display, such as the GUI toolkit's; none
+// when the connection has no such screen.
+xcb_window_t default_root_window(xcb_connection_t* connection);
+
 std::optional<std::vector<X11Monitor>> read_x11_monitors(xcb_connection_t* connection, xcb_window_t root);
 
 }  // namespace kv
