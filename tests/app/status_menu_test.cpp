@@ -11,14 +11,13 @@
 #include "settings/settings.h"
 #include "settings/settings_testing.h"
 #include "support/fake_platform.h"
+#include "support/menu_helpers.h"
 #include "support/scoped_home.h"
 
 namespace kv {
 namespace {
 
-struct NullTarget : MenuTarget {
-  void perform_action(std::string_view, const MenuItem*) override {}
-};
+using NullTarget = testing::NullMenuTarget;
 
 // One line per item: title | action | target | key equivalent and mask |
 // tag | state; submenus indented below their item.
@@ -42,8 +41,7 @@ std::string dump(const Menu& menu, const MenuTarget* target, int depth = 0) {
 }
 
 const MenuItem& item_titled(const Menu& menu, std::string_view title) {
-  for (const MenuItem& item : menu.items)
-    if (item.title == title) return item;
+  if (const MenuItem* item = testing::find_item(menu, title)) return *item;
   ADD_FAILURE() << "no item " << title;
   static MenuItem none;
   return none;

@@ -3,28 +3,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "overlay/mod/overlay_state.h"
-#include "settings/settings_testing.h"
 #include "support/fake_capture.h"
 #include "support/fake_platform.h"
-#include "support/scoped_home.h"
+#include "support/temp_home.h"
 #include "ui/toast.h"
 
 namespace kv::testing {
 
-class CaptureFixture : public ::testing::Test {
+class CaptureFixture : public TempHome {
  protected:
   void SetUp() override {
-    home = std::filesystem::temp_directory_path() /
-           ("kv-capture-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
-    reset_settings_for_testing();
+    TempHome::SetUp();
+    home = home_;
     // A 1440 x 900 display at scale 2, and a 1920 x 1080 one to its right,
     // bottoms aligned.
     p.screens.list = {
@@ -38,8 +32,7 @@ class CaptureFixture : public ::testing::Test {
     p.dispatch.drain_main();
     overlay_slot().borrow_mut("overlay").value().reset();
     hide_toast();
-    reset_settings_for_testing();
-    std::filesystem::remove_all(home);
+    TempHome::TearDown();
   }
   std::string toast() {
     const std::string* t = current_toast_message();
@@ -48,8 +41,7 @@ class CaptureFixture : public ::testing::Test {
 
   FakePlatform p;
   FakeCapturePlatform c;
-  std::filesystem::path home;
-  ScopedHome saved_home;
+  std::filesystem::path home;  // the private HOME
 };
 
 }  // namespace kv::testing

@@ -1,6 +1,4 @@
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "capture_fixture.h"
 #include "overlay/mod/dispatch.h"
@@ -23,12 +21,7 @@ class OpenOverlay : public testing::CaptureFixture {
   std::vector<DisplayInfo> list_displays_for_test() {
     return {{0, 0, 1440, 900, 0, 0, 1440, 900, 2}, {1440, 0, 1920, 1080, 1440, -180, 1920, 1080, 1}};
   }
-  std::string settings_file() {
-    std::ifstream f(settings_path());
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
+  std::string settings_file() { return testing::read_file(settings_path()); }
 };
 
 TEST_F(OpenOverlay, OnePanelPerDisplayAboveEverythingKeyUnderThePointer) {

@@ -1,4 +1,5 @@
 #include "e2e/app_session.h"
+#include "support/files.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -169,12 +170,7 @@ bool AppSession::app_exited() {
   return by_itself;
 }
 
-std::string AppSession::app_log() const {
-  std::ifstream f(log_path_);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+std::string AppSession::app_log() const { return read_file(log_path_); }
 
 void AppSession::xdotool(const std::vector<std::string>& args) {
   std::vector<std::string> argv{"xdotool"};
@@ -209,16 +205,9 @@ std::vector<AppWindow> AppSession::app_windows() {
       if (!viewable) continue;
       const std::string cls = get_string_property(c, w, XCB_ATOM_WM_CLASS);
       if (cls.find("estrovin") != std::string::npos) {
-        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-        xcb_translate_coordinates_reply_t* t =
-            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, x_.root(), 0, 0), nullptr);
-        if (g && t) {
-          std::string name = get_string_property(c, w, net_wm_name);
-          if (name.empty()) name = get_string_property(c, w, XCB_ATOM_WM_NAME);
-          out.push_back({w, {t->dst_x, t->dst_y, g->width, g->height}, override_redirect, name});
-        }
-        free(g);
-        free(t);
+        std::string name = get_string_property(c, w, net_wm_name);
+        if (name.empty()) name = get_string_property(c, w, XCB_ATOM_WM_NAME);
+        out.push_back({w, client_geometry(w), override_redirect, name});
       }
       walk(w);
     }
@@ -317,10 +306,7 @@ void AppSession::recolor_window(xcb_window_t w, uint32_t rgb) {
 void AppSession::set_root_color(uint32_t rgb) { recolor_window(x_.root(), rgb); }
 
 std::string AppSession::settings_text() const {
-  std::ifstream f(home_ + "/Library/Application Support/Kestrovin/settings.toml");
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return read_file(home_ + "/Library/Application Support/Kestrovin/settings.toml");
 }
 
 std::string expected_settings_text(const std::string& home, const std::string& last_color,

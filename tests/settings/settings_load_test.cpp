@@ -9,7 +9,7 @@
 
 #include "settings/settings.h"
 #include "settings/settings_testing.h"
-#include "temp_home.h"
+#include "support/temp_home.h"
 
 namespace kv {
 namespace {
@@ -163,9 +163,9 @@ TEST_F(SettingsLoad, HomeVariants) {
   }
 }
 
-// With an empty HOME the file is found relative to the working folder.
+// With an empty HOME the file is found relative to the working folder
+// (which the fixture puts back).
 TEST_F(SettingsLoad, EmptyHomeReadsAndWritesRelativePaths) {
-  const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(home_);
   setenv("HOME", "", 1);
   testing::write_file(home_ + "/Library/Application Support/Kestrovin/settings.toml", "format = \"jpg\"\n");
@@ -175,7 +175,6 @@ TEST_F(SettingsLoad, EmptyHomeReadsAndWritesRelativePaths) {
   EXPECT_NE(testing::read_file(home_ + "/Library/Application Support/Kestrovin/settings.toml")
                 .find("magnifier = false\n"),
             std::string::npos);
-  std::filesystem::current_path(cwd);
 }
 
 TEST_F(SettingsLoad, ReadOnceThenNeverAgain) {

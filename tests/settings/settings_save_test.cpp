@@ -12,7 +12,7 @@
 
 #include "settings/settings.h"
 #include "settings/settings_testing.h"
-#include "temp_home.h"
+#include "support/temp_home.h"
 
 namespace kv {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "platform/xdg/autostart_login_item.h"
 #include "shell_fixture.h"
+#include "support/files.h"
 
 namespace kv {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(AutostartEntry, OnWritesTheEntryAndOffRemovesIt) {
   delegate.perform_action("toggleLogin:", nullptr);
   EXPECT_EQ(toast(), "");
   EXPECT_EQ(check_mark(), 1);
-  EXPECT_EQ(testing::read_file_or_empty(entry()),
+  EXPECT_EQ(testing::read_file(entry()),
             "[Desktop Entry]\n"
             "Type=Application\n"
             "Name=Kestrovin\n"
@@ -96,7 +97,7 @@ TEST_F(AutostartEntry, AHiddenEntryCountsAsOffAndIsReplacedWhenSwitchedOn) {
   delegate.perform_action("toggleLogin:", nullptr);
   EXPECT_EQ(login->status(), 1);
   EXPECT_EQ(check_mark(), 1);
-  EXPECT_EQ(testing::read_file_or_empty(entry()).find("Hidden"), std::string::npos);
+  EXPECT_EQ(testing::read_file(entry()).find("Hidden"), std::string::npos);
 }
 
 TEST_F(AutostartEntry, AFailedWriteShowsTheSystemErrorAndTheMenuShowsOff) {
@@ -107,7 +108,7 @@ TEST_F(AutostartEntry, AFailedWriteShowsTheSystemErrorAndTheMenuShowsOff) {
   EXPECT_EQ(toast(), "Couldn't change login item: Not a directory");
   EXPECT_EQ(check_mark(), 0);
   EXPECT_EQ(item().menus_set, 1);
-  EXPECT_EQ(testing::read_file_or_empty((home / ".config/autostart").string()), "not a folder");
+  EXPECT_EQ(testing::read_file((home / ".config/autostart").string()), "not a folder");
 }
 
 TEST(AutostartText, HiddenIsReadFromTheDesktopEntryGroupOnly) {

@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "app/app_delegate.h"
 #include "capture/capture_fixture.h"
 #include "hotkey/hotkey.h"
+#include "base/files.h"
 #include "settings/settings.h"
+#include "support/menu_helpers.h"
 #include "update/updater_slot.h"
 
 namespace kv::testing {
@@ -38,11 +38,9 @@ class ShellFixture : public CaptureFixture {
 
   // The settings file's record, or none when there is no file.
   std::optional<Settings> written() {
-    std::ifstream in(settings_path(), std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return settings_from_bytes(bytes.str());
+    const auto bytes = read_regular_file(settings_path());
+    if (!bytes) return std::nullopt;
+    return settings_from_bytes(*bytes);
   }
   void remove_settings_file() { std::remove(settings_path().c_str()); }
 
@@ -57,19 +55,5 @@ class ShellFixture : public CaptureFixture {
 
   KestrovinAppDelegate delegate;
 };
-
-inline std::string read_file_or_empty(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-// The item of `menu` titled `title`, or none.
-inline const MenuItem* find_item(const Menu& menu, std::string_view title) {
-  for (const MenuItem& i : menu.items)
-    if (i.title == title) return &i;
-  return nullptr;
-}
 
 }  // namespace kv::testing

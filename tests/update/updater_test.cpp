@@ -10,6 +10,7 @@
 #include "settings/settings_testing.h"
 #include "support/fake_platform.h"
 #include "update/updater_slot.h"
+#include "support/menu_helpers.h"
 
 namespace kv {
 namespace {
@@ -36,13 +37,8 @@ TestUpdaterState* plugin_state(const std::string& variant) {
 }
 
 bool has_update_item() {
-  struct NullTarget : MenuTarget {
-    void perform_action(std::string_view, const MenuItem*) override {}
-  } target;
-  const std::shared_ptr<Menu> menu = make_status_menu(&target);
-  for (const MenuItem& i : menu->items)
-    if (i.title == "Check for Updates\u2026") return true;
-  return false;
+  testing::NullMenuTarget target;
+  return testing::find_item(*make_status_menu(&target), "Check for Updates\u2026") != nullptr;
 }
 
 class Updater : public ::testing::Test {

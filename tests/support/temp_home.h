@@ -7,30 +7,16 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "settings/settings.h"
 #include "settings/settings_testing.h"
+#include "support/files.h"
 #include "support/scoped_home.h"
 
 namespace kv::testing {
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-inline void write_file(const std::string& path, std::string_view bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 class TempHome : public ::testing::Test {
  protected:
@@ -38,12 +24,14 @@ class TempHome : public ::testing::Test {
     std::string templ = (std::filesystem::temp_directory_path() / "kv-home-XXXXXX").string();
     ASSERT_NE(mkdtemp(templ.data()), nullptr);
     home_ = templ;
+    cwd_ = std::filesystem::current_path();
     setenv("HOME", home_.c_str(), 1);
     reset_settings_for_testing();
   }
   void TearDown() override {
     reset_settings_for_testing();
     std::error_code ec;
+    std::filesystem::current_path(cwd_, ec);
     // Put back write permission wherever a test took it away.
     for (auto& e : std::filesystem::recursive_directory_iterator(home_, ec))
       if (e.is_directory() && !e.is_symlink())
@@ -66,6 +54,7 @@ class TempHome : public ::testing::Test {
   }
 
   std::string home_;
+  std::filesystem::path cwd_;
   ScopedHome saved_home_;
 };
 
