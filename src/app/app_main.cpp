@@ -11,7 +11,7 @@
 #include "app/platform_services.h"
 #include "app/single_instance.h"
 #include "base/fatal.h"
-#include "overlay/mod/overlay_state.h"
+#include "overlay/editor/overlay_state.h"
 #include "ui/toast.h"
 #include "selftest/self_test.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "overlay/mod/overlay_state.h"
+#include "overlay/editor/overlay_state.h"
 #include "support/fake_capture.h"
 #include "support/fake_platform.h"
 #include "support/temp_home.h"

@@ -1,8 +1,8 @@
 #include <cmath>
 
 #include "capture_fixture.h"
-#include "overlay/mod/dispatch.h"
-#include "overlay/mod/open_overlay.h"
+#include "overlay/editor/dispatch.h"
+#include "overlay/editor/open_overlay.h"
 #include "settings/settings.h"
 
 namespace kv {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "overlay/mod/window_highlight.h"
+#include "overlay/editor/window_highlight.h"
 #include "overlay_fixture.h"
 #include "support/fake_platform.h"
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <ostream>
 
-#include "overlay/mod/keyboard.h"
+#include "overlay/editor/keyboard.h"
 #include "overlay_fixture.h"
 #include "support/fake_platform.h"
 

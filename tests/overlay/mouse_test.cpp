@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "overlay/mod/mouse.h"
-#include "overlay/mod/toolbar_layout.h"
+#include "overlay/editor/mouse.h"
+#include "overlay/editor/toolbar_layout.h"
 #include "overlay_fixture.h"
 #include "support/fake_platform.h"
 

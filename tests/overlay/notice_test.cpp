@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "overlay/mod/notice.h"
+#include "overlay/editor/notice.h"
 #include "overlay_fixture.h"
 #include "support/fake_platform.h"
 

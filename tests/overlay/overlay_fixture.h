@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "overlay/mod/overlay_state.h"
+#include "overlay/editor/overlay_state.h"
 #include "platform/events.h"
 #include "platform/image.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "overlay/mod/ruler.h"
+#include "overlay/editor/ruler.h"
 #include "overlay_fixture.h"
 
 namespace kv {

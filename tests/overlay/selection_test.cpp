@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "overlay/mod/selection.h"
+#include "overlay/editor/selection.h"
 #include "overlay_fixture.h"
 
 namespace kv {

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "base/text.h"
-#include "overlay/mod/annotations.h"
-#include "overlay/mod/keyboard.h"
-#include "overlay/mod/mouse.h"
-#include "overlay/mod/text_entry.h"
-#include "overlay/mod/toolbar_layout.h"
-#include "overlay/mod/window_highlight.h"
+#include "overlay/editor/annotations.h"
+#include "overlay/editor/keyboard.h"
+#include "overlay/editor/mouse.h"
+#include "overlay/editor/text_entry.h"
+#include "overlay/editor/toolbar_layout.h"
+#include "overlay/editor/window_highlight.h"
 #include "overlay_fixture.h"
 #include "support/fake_platform.h"
 

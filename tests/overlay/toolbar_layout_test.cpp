@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "overlay/mod/toolbar_layout.h"
+#include "overlay/editor/toolbar_layout.h"
 #include "overlay_fixture.h"
 
 namespace kv {

@@ -2,7 +2,7 @@
 
 #include "capture/start_capture.h"
 #include "hotkey/hotkey.h"
-#include "overlay/mod/overlay_state.h"
+#include "overlay/editor/overlay_state.h"
 #include "settings/settings_testing.h"
 #include "shell_fixture.h"
 

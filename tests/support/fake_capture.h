@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/service.h"
-#include "overlay/mod/open_overlay.h"
+#include "overlay/editor/open_overlay.h"
 #include "platform/alert.h"
 #include "platform/screenshot.h"
 #include "platform/window_list.h"

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "overlay/mod/overlay_state.h"
+#include "overlay/editor/overlay_state.h"
 
 namespace kv {
 

@@ -4,10 +4,10 @@
 
 #include "base/service.h"
 #include "overlay/draw/draw_overlay.h"
-#include "overlay/mod/dispatch.h"
-#include "overlay/mod/keyboard.h"
-#include "overlay/mod/mouse.h"
-#include "overlay/mod/overlay_state.h"
+#include "overlay/editor/dispatch.h"
+#include "overlay/editor/keyboard.h"
+#include "overlay/editor/mouse.h"
+#include "overlay/editor/overlay_state.h"
 #include "platform/application.h"
 
 namespace kv {

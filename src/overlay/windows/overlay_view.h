@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "overlay/mod/open_overlay.h"
+#include "overlay/editor/open_overlay.h"
 
 namespace kv {
 

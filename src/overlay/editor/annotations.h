@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/geometry.h"
-#include "overlay/mod/overlay_state.h"
+#include "overlay/editor/overlay_state.h"
 
 namespace kv {
 

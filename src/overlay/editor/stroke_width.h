@@ -1,7 +1,7 @@
 // The stroke width for new marks: 1 to 20 points in steps of 0.5.
 #pragma once
 
-#include "overlay/mod/overlay_state.h"
+#include "overlay/editor/overlay_state.h"
 
 namespace kv {
 

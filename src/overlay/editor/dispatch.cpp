@@ -1,8 +1,8 @@
-#include "overlay/mod/dispatch.h"
+#include "overlay/editor/dispatch.h"
 
 #include "base/service.h"
-#include "overlay/mod/redraw.h"
-#include "overlay/mod/window_highlight.h"
+#include "overlay/editor/redraw.h"
+#include "overlay/editor/window_highlight.h"
 #include "platform/application.h"
 #include "platform/panel.h"
 #include "settings/settings.h"

@@ -2,7 +2,7 @@
 // closing the overlay.
 #pragma once
 
-#include "overlay/mod/overlay_state.h"
+#include "overlay/editor/overlay_state.h"
 
 namespace kv {
 

@@ -1,4 +1,4 @@
-#include "overlay/mod/ruler.h"
+#include "overlay/editor/ruler.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 #include "base/geometry.h"
 #include "base/service.h"
-#include "overlay/mod/notice.h"
+#include "overlay/editor/notice.h"
 #include "platform/pasteboard.h"
 
 namespace kv {

@@ -1,8 +1,8 @@
-#include "overlay/mod/selection.h"
+#include "overlay/editor/selection.h"
 
 #include <cmath>
 
-#include "overlay/mod/overlay_geometry.h"
+#include "overlay/editor/overlay_geometry.h"
 
 namespace kv {
 

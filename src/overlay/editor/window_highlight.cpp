@@ -1,11 +1,11 @@
-#include "overlay/mod/window_highlight.h"
+#include "overlay/editor/window_highlight.h"
 
 #include <cmath>
 #include <cstdlib>
 
 #include "base/service.h"
-#include "overlay/mod/overlay_geometry.h"
-#include "overlay/mod/redraw.h"
+#include "overlay/editor/overlay_geometry.h"
+#include "overlay/editor/redraw.h"
 #include "platform/timers.h"
 
 namespace kv {

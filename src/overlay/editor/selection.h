@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/geometry.h"
-#include "overlay/mod/overlay_state.h"
+#include "overlay/editor/overlay_state.h"
 
 namespace kv {
 

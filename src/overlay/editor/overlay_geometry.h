@@ -7,7 +7,7 @@
 
 #include "base/fatal.h"
 #include "base/geometry.h"
-#include "overlay/mod/overlay_state.h"
+#include "overlay/editor/overlay_state.h"
 #include "platform/events.h"
 
 namespace kv {

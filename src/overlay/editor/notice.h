@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "overlay/mod/overlay_state.h"
+#include "overlay/editor/overlay_state.h"
 
 namespace kv {
 

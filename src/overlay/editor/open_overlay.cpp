@@ -1,12 +1,12 @@
-#include "overlay/mod/open_overlay.h"
+#include "overlay/editor/open_overlay.h"
 
 #include <algorithm>
 
 #include "base/fatal.h"
 #include "base/service.h"
-#include "overlay/mod/overlay_state.h"
-#include "overlay/mod/stroke_width.h"
-#include "overlay/mod/window_highlight.h"
+#include "overlay/editor/overlay_state.h"
+#include "overlay/editor/stroke_width.h"
+#include "overlay/editor/window_highlight.h"
 #include "platform/application.h"
 #include "platform/screens.h"
 #include "settings/settings.h"

@@ -1,6 +1,6 @@
-#include "overlay/mod/toolbar_layout.h"
+#include "overlay/editor/toolbar_layout.h"
 
-#include "overlay/mod/overlay_geometry.h"
+#include "overlay/editor/overlay_geometry.h"
 
 namespace kv {
 

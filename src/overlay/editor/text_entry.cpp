@@ -1,4 +1,4 @@
-#include "overlay/mod/text_entry.h"
+#include "overlay/editor/text_entry.h"
 
 #include <cstdint>
 

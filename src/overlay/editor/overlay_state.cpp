@@ -1,4 +1,4 @@
-#include "overlay/mod/overlay_state.h"
+#include "overlay/editor/overlay_state.h"
 
 #include "base/fatal.h"
 

@@ -1,9 +1,9 @@
-#include "overlay/mod/redraw.h"
+#include "overlay/editor/redraw.h"
 
 #include <memory>
 #include <vector>
 
-#include "overlay/mod/overlay_state.h"
+#include "overlay/editor/overlay_state.h"
 #include "platform/panel.h"
 
 namespace kv {

@@ -1,9 +1,9 @@
-#include "overlay/mod/notice.h"
+#include "overlay/editor/notice.h"
 
 #include <charconv>
 
 #include "base/service.h"
-#include "overlay/mod/redraw.h"
+#include "overlay/editor/redraw.h"
 #include "platform/application.h"
 #include "platform/dispatch.h"
 #include "platform/timers.h"

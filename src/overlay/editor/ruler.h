@@ -7,7 +7,7 @@
 
 #include "base/geometry.h"
 #include "image/pixel_buffer.h"
-#include "overlay/mod/overlay_state.h"
+#include "overlay/editor/overlay_state.h"
 
 namespace kv {
 

@@ -1,8 +1,8 @@
-#include "overlay/mod/stroke_width.h"
+#include "overlay/editor/stroke_width.h"
 
 #include <cmath>
 
-#include "overlay/mod/notice.h"
+#include "overlay/editor/notice.h"
 
 namespace kv {
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "base/geometry.h"
-#include "overlay/mod/overlay_state.h"
+#include "overlay/editor/overlay_state.h"
 
 namespace kv {
 

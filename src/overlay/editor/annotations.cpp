@@ -1,10 +1,10 @@
-#include "overlay/mod/annotations.h"
+#include "overlay/editor/annotations.h"
 
 #include <cmath>
 #include <utility>
 
-#include "overlay/mod/overlay_geometry.h"
-#include "overlay/mod/text_entry.h"
+#include "overlay/editor/overlay_geometry.h"
+#include "overlay/editor/text_entry.h"
 
 namespace kv {
 

@@ -1,15 +1,15 @@
-#include "overlay/mod/mouse.h"
+#include "overlay/editor/mouse.h"
 
 #include <cmath>
 
-#include "overlay/mod/annotations.h"
-#include "overlay/mod/notice.h"
-#include "overlay/mod/overlay_geometry.h"
-#include "overlay/mod/ruler.h"
-#include "overlay/mod/selection.h"
-#include "overlay/mod/stroke_width.h"
-#include "overlay/mod/toolbar_layout.h"
-#include "overlay/mod/window_highlight.h"
+#include "overlay/editor/annotations.h"
+#include "overlay/editor/notice.h"
+#include "overlay/editor/overlay_geometry.h"
+#include "overlay/editor/ruler.h"
+#include "overlay/editor/selection.h"
+#include "overlay/editor/stroke_width.h"
+#include "overlay/editor/toolbar_layout.h"
+#include "overlay/editor/window_highlight.h"
 
 namespace kv {
 

@@ -1,11 +1,11 @@
-#include "overlay/mod/keyboard.h"
+#include "overlay/editor/keyboard.h"
 
 #include <string>
 
-#include "overlay/mod/annotations.h"
-#include "overlay/mod/overlay_geometry.h"
-#include "overlay/mod/stroke_width.h"
-#include "overlay/mod/text_entry.h"
+#include "overlay/editor/annotations.h"
+#include "overlay/editor/overlay_geometry.h"
+#include "overlay/editor/stroke_width.h"
+#include "overlay/editor/text_entry.h"
 
 namespace kv {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "base/geometry.h"
-#include "overlay/mod/overlay_state.h"
+#include "overlay/editor/overlay_state.h"
 #include "platform/application.h"
 #include "platform/events.h"
 
