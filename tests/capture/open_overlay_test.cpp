@@ -82,7 +82,8 @@ TEST_F(OpenOverlay, ColourAndWidthFromTheSettingsAreBroughtIntoRange) {
     double want_width;
   } cases[] = {
       {12, 0.5, 7, 1.0}, {3, 25, 3, 20.0}, {7, 3.25, 7, 3.25}, {0, NAN, 0, 3.0},
-      {1, INFINITY, 1, 3.0}, {1, -INFINITY, 1, 3.0},
+      {0, -NAN, 0, 3.0}, {1, INFINITY, 1, 20.0}, {1, -INFINITY, 1, 1.0}, {2, -0.0, 2, 1.0},
+      {2, 1.0, 2, 1.0}, {2, 20.0, 2, 20.0},
   };
   for (const auto& k : cases) {
     update_settings([&](Settings& s) {

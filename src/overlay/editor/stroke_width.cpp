@@ -7,7 +7,7 @@
 namespace kv {
 
 double clamp_stroke_width(double w) {
-  if (!std::isfinite(w)) return kDefaultStrokeWidth;
+  if (std::isnan(w)) return kDefaultStrokeWidth;
   if (w < kMinStrokeWidth) return kMinStrokeWidth;
   if (w > kMaxStrokeWidth) return kMaxStrokeWidth;
   return w;

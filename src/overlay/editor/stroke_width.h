@@ -8,8 +8,8 @@ namespace kv {
 constexpr double kMinStrokeWidth = 1, kMaxStrokeWidth = 20, kStrokeWidthStep = 0.5;
 constexpr double kDefaultStrokeWidth = 3;
 
-// w limited to [1, 20]; a width that is not a finite number becomes the
-// default 3.
+// w limited to [1, 20] (so -inf gives 1 and inf gives 20); a width that is
+// not a number becomes the default 3.
 double clamp_stroke_width(double w);
 
 // With a drawing tool (1 to 9): the width moves by 0.5 in the direction's
