@@ -70,16 +70,21 @@ int replace_file(const std::string& path, std::string_view bytes) {
   return err;
 }
 
-std::optional<std::string> read_regular_file(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
+std::optional<std::string> read_regular_file(const std::string& path, size_t max_bytes) {
+  // Checked before opening, since opening a device can have effects of its
+  // own; checked again on the open file, which may be another one by then.
   struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
   std::optional<std::string> out;
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     std::string bytes;
     char buf[16384];
     for (;;) {
-      const ssize_t n = read(fd, buf, sizeof buf);
+      // Never more than one byte past the limit, whatever the file's size.
+      const size_t room = max_bytes - bytes.size();
+      const ssize_t n = read(fd, buf, room < sizeof buf ? room + 1 : sizeof buf);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) break;
       if (n == 0) {
@@ -87,6 +92,7 @@ std::optional<std::string> read_regular_file(const std::string& path) {
         break;
       }
       bytes.append(buf, static_cast<size_t>(n));
+      if (bytes.size() > max_bytes) break;
     }
   }
   close(fd);

@@ -2,6 +2,8 @@
 // where the running program lives.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +19,10 @@ namespace kv {
 int replace_file(const std::string& path, std::string_view bytes);
 
 // The bytes of the regular file at `path`, or none. Anything else there (a
-// folder, a pipe) counts as unreadable; a pipe is never waited on.
-std::optional<std::string> read_regular_file(const std::string& path);
+// folder, a pipe, a device) counts as unreadable and is never opened, so a
+// pipe is never waited on. A file longer than `max_bytes` counts as
+// unreadable too; no more than `max_bytes` + 1 bytes of it are read.
+std::optional<std::string> read_regular_file(const std::string& path, size_t max_bytes = SIZE_MAX);
 
 // The absolute path of the running executable, or none.
 std::optional<std::string> running_executable_path();

@@ -1,6 +1,7 @@
 // The user's choices and the one place they are read and changed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -38,9 +39,14 @@ void save_settings(const Settings& settings);
 // The file text, or none when it cannot be made (a text field that is not
 // valid UTF-8).
 std::optional<std::string> settings_to_toml(const Settings& settings);
+// The largest settings file that is read. The file the program writes is
+// seven short lines; a larger one gives the defaults, unread.
+constexpr size_t kMaxSettingsFileBytes = 64 * 1024;
 // The settings that the bytes of a settings file hold: the whole default
 // record when they are not UTF-8, not TOML, or give one of the seven keys a
 // value of the wrong kind; the default of each field whose key is absent.
+// Bytes larger than kMaxSettingsFileBytes, or nested far deeper than any
+// settings file needs, also give the defaults without being parsed.
 Settings settings_from_bytes(std::string_view bytes);
 
 }  // namespace kv

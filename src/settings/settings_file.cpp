@@ -26,7 +26,7 @@ std::string settings_path() {
 }
 
 Settings load_settings() {
-  const auto bytes = read_regular_file(settings_path());
+  const auto bytes = read_regular_file(settings_path(), kMaxSettingsFileBytes);
   if (!bytes) return default_settings();
   return settings_from_bytes(*bytes);
 }

@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "settings/settings.h"
+#include "settings/toml_nesting.h"
 #include "settings/toml_write.h"
 
 namespace kv {
@@ -29,6 +30,11 @@ std::optional<std::string> settings_to_toml(const Settings& s) {
 }
 
 namespace {
+
+// Deeper than any settings file needs (the seven keys are 1 deep; skipped
+// tables and arrays may go a little deeper), and far too shallow to
+// exhaust the parser's stack.
+constexpr size_t kMaxSettingsNesting = 16;
 
 // The fields that the file sets; none when one of them has a value of the
 // wrong kind or the text is no TOML document.
@@ -97,7 +103,9 @@ std::optional<FileFields> read_fields(std::string_view text) {
 }  // namespace
 
 Settings settings_from_bytes(std::string_view bytes) {
-  if (!is_valid_utf8(bytes)) return default_settings();
+  if (bytes.size() > kMaxSettingsFileBytes || !is_valid_utf8(bytes) ||
+      toml_nesting_bound(bytes) > kMaxSettingsNesting)
+    return default_settings();
   const auto f = read_fields(bytes);
   Settings s = default_settings();
   if (!f) return s;

@@ -5,6 +5,8 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "settings/settings.h"
@@ -22,6 +24,29 @@ struct LoadCase {
   // Applied to the defaults to give the expected record; none: the defaults.
   std::function<void(Settings&)> expect;
 };
+
+// `count` copies of `piece` joined by `glue`.
+std::string repeated(std::string_view piece, std::string_view glue, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out.append(i ? glue : "").append(piece);
+  return out;
+}
+
+// A valid file that sets format and then makes a key or table `levels`
+// deep in one of the ways TOML allows.
+std::string deep_file(const std::string& head, const std::string& open, const std::string& close, int levels) {
+  return "format = \"jpg\"\n" + head + repeated(open, "", levels) + "1" + repeated(close, "", levels) + "\n";
+}
+
+// The largest file that is still read, and one byte more: valid TOML that
+// sets format, padded with a comment.
+std::string padded_file(size_t size) {
+  std::string text = "format = \"jpg\"\n#";
+  text.append(size - text.size() - 1, 'x');
+  return text + "\n";
+}
+
+void set_jpg(Settings& s) { s.format = "jpg"; }
 
 const std::string kDefaultsText =
     "hotkey = \"f13\"\nsave_dir = \"/srv/shots\"\nformat = \"jpg\"\nmagnifier = false\n"
@@ -81,6 +106,38 @@ std::vector<LoadCase> load_cases() {
        }},
       {"infinite width", "last_width = -inf\n",
        [](Settings& s) { s.last_width = -std::numeric_limits<double>::infinity(); }},
+      // Files far beyond anything the seven keys need are refused before
+      // they are parsed, so none of them can exhaust the parser.
+      {"deep dotted key", "format = \"jpg\"\n" + repeated("a", ".", 30000) + " = 1\n", nullptr},
+      {"deep table header", "format = \"jpg\"\n[" + repeated("a", ".", 30000) + "]\n", nullptr},
+      {"deep array of tables", "format = \"jpg\"\n[[" + repeated("a", " . ", 12000) + "]]\n", nullptr},
+      {"deep quoted keys", "format = \"jpg\"\n" + repeated("\"a\"", ".", 15000) + " = 1\n", nullptr},
+      {"deep inline tables", deep_file("x = ", "{a = ", "}", 200), nullptr},
+      {"deep arrays over many lines", deep_file("x = ", "[\n", "\n]", 200), nullptr},
+      {"header and key adding up", "format = \"jpg\"\n[" + repeated("a", ".", 10) + "]\n" +
+                                       repeated("b", ".", 10) + " = 1\n", nullptr},
+      {"largest file read", padded_file(64 * 1024), set_jpg},
+      {"one byte too large", padded_file(64 * 1024 + 1), nullptr},
+      // Nesting the seven keys do not need is still skipped, and dots and
+      // brackets inside strings, comments and numbers nest nothing.
+      {"moderate nesting is skipped",
+       "format = \"jpg\"\n[extra.more]\nx.y = [[1, 2], {a.b = 2.5}]\n[[list.of]]\nz = 1\n", set_jpg},
+      {"dots in strings, comments and numbers",
+       "save_dir = \"" + repeated("a", ".", 40) + "\\\"[[[\"\nhotkey = '" + repeated("{", ".", 40) +
+           "'\n# " + repeated("[a", ".", 40) + "\nformat = \"jpg\"\nnums = [" +
+           repeated("1.5", ", ", 40) + "]\nwhen = 1979-05-27T07:32:00.999\n",
+       [](Settings& s) {
+         s.save_dir = repeated("a", ".", 40) + "\"[[[";
+         s.hotkey = repeated("{", ".", 40);
+         s.format = "jpg";
+       }},
+      {"multi-line strings",
+       "hotkey = \"\"\"\n" + repeated("[a", ".", 40) + "\\\"\"\"\"\"\nformat = '''" +
+           repeated("{", ".", 40) + "\n'''\n",
+       [](Settings& s) {
+         s.hotkey = repeated("[a", ".", 40) + "\"\"";
+         s.format = repeated("{", ".", 40) + "\n";
+       }},
   };
 }
 
@@ -130,6 +187,41 @@ TEST_F(SettingsLoad, NanWidthFromEitherSign) {
 TEST_F(SettingsLoad, FolderAtThePathGivesDefaults) {
   std::filesystem::create_directories(file());
   EXPECT_EQ(load_settings(), default_settings());
+}
+
+// Nothing but a regular file of a sensible size is read: devices and pipes
+// are never opened for reading or waited on, and a huge file is not read
+// whole. Each gives the defaults at once.
+TEST_F(SettingsLoad, OnlyARegularFileIsRead) {
+  const std::string fifo = home_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", file()); }},
+      {"pipe with no writer", [&] { ASSERT_EQ(mkfifo(file().c_str(), 0600), 0); }},
+      {"link to a pipe with a writer that never closes", [&] { std::filesystem::create_symlink(fifo, file()); }},
+      {"sparse file of 1 GiB",
+       [&] {
+         testing::write_file(file(), "format = \"jpg\"\n");
+         ASSERT_EQ(truncate(file().c_str(), off_t{1} << 30), 0);
+       }},
+  };
+  // The pipe holds a valid settings text, and its write end stays open
+  // until the end of the test, so a read to the end would never return.
+  const int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  const std::string text = "format = \"jpg\"\n";
+  ASSERT_EQ(write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  std::filesystem::create_directories(folder());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file());
+    c.make();
+    EXPECT_EQ(load_settings(), default_settings());
+  }
+  close(writer);
 }
 
 TEST_F(SettingsLoad, DefaultsFollowHome) {
