@@ -13,9 +13,13 @@ namespace kv {
 // Writes `bytes` to a new file in the same folder and renames it over
 // `path`, so that no failure (a full disk, a crash, a lost permission) ever
 // leaves it empty or half written. A new file gets 0666 less the umask; a
-// file that exists keeps its permission bits, and a symbolic link at `path`
-// stays a link while the file it points to is replaced. On failure the old
-// file is untouched and the temporary file removed. 0, or the error number.
+// file that exists keeps its permission bits. A symbolic link at `path`
+// stays a link: the regular file it points to is replaced, or created when
+// missing; a link to anything else (a folder, a device, a pipe) makes the
+// write fail and leaves that node alone. On failure the old file is
+// untouched and the temporary file removed; temporary files that earlier
+// writes killed half way left beside the file are removed too. 0, or the
+// error number.
 int replace_file(const std::string& path, std::string_view bytes);
 
 // The bytes of the regular file at `path`, or none. Anything else there (a

@@ -7,7 +7,11 @@
 #include <functional>
 #include <iostream>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "settings/settings.h"
@@ -116,6 +120,120 @@ TEST_F(SettingsSave, LinkStaysALink) {
   EXPECT_TRUE(std::filesystem::is_symlink(file()));
   EXPECT_NE(read_file(real).find("format = \"jpg\"\nmagnifier = false\n"), std::string::npos);
   EXPECT_EQ(folder_listing(), "settings.toml");
+}
+
+// A save writes through a link only to a regular file, or to a missing
+// name that it then creates; the link stays a link. Any other node at the
+// end of the link (a pipe, a device, a folder) stays as it was, and the
+// save fails as a write does, keeping the change in memory.
+TEST_F(SettingsSave, ALinkIsFollowedOnlyToARegularFileOrAMissingOne) {
+  namespace fs = std::filesystem;
+  const std::string other = home_ + "/other";
+  struct Case {
+    const char* name;
+    std::string link;    // where settings.toml points
+    std::string target;  // the name at the end of the links
+    std::function<bool()> make;  // false: cannot be made here, skip
+    bool written;
+  } cases[] = {
+      {"pipe", other + "/fifo", other + "/fifo", [&] { return mkfifo((other + "/fifo").c_str(), 0600) == 0; },
+       false},
+      {"character device", other + "/null", other + "/null",
+       [&] { return mknod((other + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }, false},
+      {"folder", other + "/dir", other + "/dir", [&] { return fs::create_directory(other + "/dir"); }, false},
+      {"socket", other + "/sock", other + "/sock",
+       [&] {
+         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         const std::string path = other + "/sock";
+         if (path.size() >= sizeof addr.sun_path) return false;
+         path.copy(addr.sun_path, path.size());
+         const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+         close(fd);
+         return ok;
+       },
+       false},
+      {"loop of links", other + "/loop", other + "/loop",
+       [&] {
+         fs::create_symlink("loop", other + "/loop");
+         return true;
+       },
+       false},
+      {"regular file through a relative chain", "../../../other/alias", other + "/real.toml",
+       [&] {
+         fs::create_symlink("real.toml", other + "/alias");
+         write_file(other + "/real.toml", "format = \"jpg\"\n");
+         return true;
+       },
+       true},
+      {"missing file", other + "/new.toml", other + "/new.toml", [] { return true; }, true},
+      {"missing file through a chain", other + "/alias", other + "/new.toml",
+       [&] {
+         fs::create_symlink(other + "/new.toml", other + "/alias");
+         return true;
+       },
+       true},
+      {"missing folder", other + "/none/new.toml", other + "/none/new.toml", [] { return true; }, false},
+  };
+  fs::create_directories(folder());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(other);
+    fs::create_directories(other);
+    fs::remove(file());
+    if (!c.make()) {
+      std::cout << "skipping the " << c.name << " (cannot be made here)\n";
+      continue;
+    }
+    fs::create_symlink(c.link, file());
+    const auto before = fs::symlink_status(c.target).type();
+    reset_settings_for_testing();
+    update_settings([](Settings& s) { s.magnifier = false; });
+    std::error_code ec;
+    EXPECT_EQ(fs::read_symlink(file(), ec), c.link);
+    EXPECT_FALSE(settings_snapshot().magnifier);
+    if (c.written) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.target)));
+      EXPECT_NE(read_file(c.target).find("magnifier = false\n"), std::string::npos);
+    } else {
+      EXPECT_EQ(fs::symlink_status(c.target, ec).type(), before);
+    }
+    // No temporary file is left anywhere.
+    for (const auto& f : {folder(), other})
+      for (auto& e : fs::directory_iterator(f, ec))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+  }
+  fs::remove_all(other);
+}
+
+// Temporary files of saves that were killed half way are removed by the
+// next save. Only names that a save makes for this file, of processes no
+// longer running, are removed.
+TEST_F(SettingsSave, LeftoverTemporaryFilesAreRemoved) {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child), live = std::to_string(getppid());
+  const std::string leftovers[] = {".settings.toml.tmp-" + dead + "-0", ".settings.toml.tmp-" + dead + "-17"};
+  const std::string kept[] = {
+      ".settings.toml.tmp-" + live + "-3",  // a save of a running process
+      ".settings.toml.tmp-notes",
+      ".settings.toml.tmp-" + dead + "-0x",
+      ".settings.toml.tmp-" + dead,
+      ".other.toml.tmp-" + dead + "-0",
+      "settings.toml.tmp-" + dead + "-0",
+  };
+  for (const auto& name : leftovers) write_file(folder() + "/" + name, "hotkey = \"f13\"\n");
+  for (const auto& name : kept) write_file(folder() + "/" + name, "mine");
+  const std::string kept_folder = ".settings.toml.tmp-" + dead + "-5";
+  std::filesystem::create_directories(folder() + "/" + kept_folder);
+  update_settings([](Settings&) {});
+  EXPECT_EQ(read_file(file()), default_text());
+  for (const auto& name : leftovers) EXPECT_FALSE(std::filesystem::exists(folder() + "/" + name)) << name;
+  for (const auto& name : kept) EXPECT_EQ(read_file(folder() + "/" + name), "mine") << name;
+  EXPECT_TRUE(std::filesystem::is_directory(folder() + "/" + kept_folder));
 }
 
 TEST_F(SettingsSave, TextThatTomlCannotHoldWritesNothing) {
