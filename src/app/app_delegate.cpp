@@ -5,11 +5,11 @@
 #include <string>
 #include <utility>
 
+#include "app/capture_coordinator.h"
 #include "app/status_menu.h"
 #include "base/service.h"
 #include "base/text.h"
 #include "capture/capture_request.h"
-#include "capture/start_capture.h"
 #include "hotkey/hotkey.h"
 #include "hotkey/hotkey_choice.h"
 #include "platform/application.h"

@@ -7,10 +7,12 @@
 #include <QTimer>
 
 #include "app/app_delegate.h"
+#include "app/capture_coordinator.h"
 #include "app/command_line.h"
 #include "app/platform_services.h"
 #include "app/single_instance.h"
 #include "base/fatal.h"
+#include "base/service.h"
 #include "overlay/editor/overlay_state.h"
 #include "ui/toast.h"
 #include "selftest/self_test.h"
@@ -18,6 +20,9 @@
 namespace kv {
 
 int app_main(int argc, char** argv) {
+  // Every finished capture, the capture test's too, goes through it.
+  CaptureCoordinator coordinator;
+  Service<CaptureConsumer>::Scoped coordinator_installed{&coordinator};
   if (auto args = self_test_arguments(argc, argv)) return run_self_test(*args);
 
   const char* display = std::getenv("DISPLAY");

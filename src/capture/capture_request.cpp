@@ -13,6 +13,13 @@ std::optional<CaptureJobVariant> CaptureRequest::take_job() {
   return out;
 }
 
+std::vector<ImageRef> CaptureSlots::take_arrived() {
+  std::lock_guard<std::mutex> guard(lock);
+  std::vector<ImageRef> out;
+  for (ImageRef& image : images) out.push_back(std::move(image));
+  return out;
+}
+
 std::function<void(ImageRef)> make_one_shot_completion(std::function<void(ImageRef)> continuation) {
   struct OneShotFlag {
     std::mutex lock;

@@ -9,35 +9,23 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
-#include "capture/capture_types.h"
+#include "capture/capture_job.h"
 #include "platform/image.h"
 
 namespace kv {
-
-struct CaptureJob {
-  std::vector<DisplayInfo> displays;
-  std::vector<WindowInfo> windows;
-  CaptureIntent intent = CaptureIntent::Area;
-};
-
-// The job of the capture self-test.
-struct CaptureTestJob {
-  std::string output_path;
-  double start_time = 0;
-};
-
-using CaptureJobVariant = std::variant<CaptureJob, CaptureTestJob>;
 
 struct CaptureSlots {
   explicit CaptureSlots(size_t displays) : images(displays), remaining(displays) {}
   std::mutex lock;
   std::vector<ImageRef> images;  // one per display; empty until it arrives
   size_t remaining;              // displays still pending
+
+  // Moves out the images that have arrived, in display order, leaving every
+  // slot empty but in place: a later arrival still finds its slot.
+  std::vector<ImageRef> take_arrived();
 };
 
 struct CaptureRequest {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "app/capture_coordinator.h"
 #include "base/service.h"
 #include "base/slot.h"
-#include "capture/start_capture.h"
 #include "hotkey/finish_scroll_from_hotkey.h"
 #include "hotkey/hotkey_choice.h"
 #include "platform/modal_windows.h"

@@ -1,4 +1,5 @@
-// Two displays side by side, fakes for every platform piece, a private HOME.
+// Two displays side by side, fakes for every platform piece, a private HOME,
+// and the application's capture coordinator.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -6,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "app/capture_coordinator.h"
+#include "base/service.h"
 #include "overlay/editor/overlay_state.h"
 #include "support/fake_capture.h"
 #include "support/fake_platform.h"
@@ -41,6 +44,8 @@ class CaptureFixture : public TempHome {
 
   FakePlatform p;
   FakeCapturePlatform c;
+  CaptureCoordinator coordinator;
+  Service<CaptureConsumer>::Scoped coordinator_installed{&coordinator};
   std::filesystem::path home;  // the private HOME
 };
 

@@ -1,7 +1,10 @@
+// The capture of every display as a producer: requests, the gather, the
+// timeout and the flag, with a consumer that only records what it gets.
 #include <thread>
 
+#include "capture/capture_displays.h"
 #include "capture/capture_request.h"
-#include "capture/start_capture.h"
+#include "capture/screen_listing.h"
 #include "capture_fixture.h"
 
 namespace kv {
@@ -9,119 +12,102 @@ namespace {
 
 using testing::solid_image;
 
-class Gather : public testing::CaptureFixture {};
+class RecordingConsumer : public CaptureConsumer {
+ public:
+  void capture_finished(FinishedCapture capture) override { finished.push_back(std::move(capture)); }
+  std::vector<FinishedCapture> finished;
+};
 
-TEST_F(Gather, RequestsEveryDisplayAtOnceInCaptureCoordinates) {
-  start_capture(CaptureIntent::Area);
-  auto reqs = c.screenshots.take();
-  ASSERT_EQ(reqs.size(), 2u);
-  // The second display is 180 pt taller, so its top lies above the first's.
-  EXPECT_EQ(reqs[0].rect, (Rect{0, 0, 1440, 900}));
-  EXPECT_EQ(reqs[1].rect, (Rect{1440, -180, 1920, 1080}));
-  EXPECT_TRUE(capture_in_progress());
-}
+class Gather : public testing::CaptureFixture {
+ protected:
+  RecordingConsumer consumer;
+  Service<CaptureConsumer>::Scoped consumer_installed{&consumer};
 
-TEST_F(Gather, OutOfOrderImagesFromSeveralThreadsOpenOneOverlayInDisplayOrder) {
+  void capture(CaptureIntent intent = CaptureIntent::Area) {
+    capture_displays(list_displays(), CaptureJob{list_displays(), {WindowInfo{"App", 1, 2, 50, 50, 7}}, intent});
+  }
+  // The first byte of each image, -1 for a missing one.
+  static std::vector<int> markers(const FinishedCapture& f) {
+    std::vector<int> out;
+    for (const ImageRef& i : f.images) out.push_back(i ? i->bytes()[0] : -1);
+    return out;
+  }
+};
+
+TEST_F(Gather, OutOfOrderImagesFromSeveralThreadsHandOneSetInDisplayOrder) {
   p.screens.list.push_back({{3360, 0, 800, 600}, {3360, 0, 800, 600}, 1});
-  start_capture(CaptureIntent::Pin);
+  capture(CaptureIntent::Pin);
   auto reqs = c.screenshots.take();
   ASSERT_EQ(reqs.size(), 3u);
   // Answer 2, 0, 1, each on its own thread, each handler twice: the second
   // call only releases its image.
-  std::vector<std::thread> threads;
   for (int i : {2, 0, 1}) {
-    threads.emplace_back([&, i] {
+    std::thread([&, i] {
       reqs[i].completion(solid_image(4, 4, static_cast<uint8_t>(10 + i)));
       reqs[i].completion(solid_image(4, 4, 99));
-    });
-    threads.back().join();
-    EXPECT_FALSE(overlay_slot().has_value());
+    }).join();
+    EXPECT_TRUE(consumer.finished.empty());
+    EXPECT_TRUE(capture_in_progress());
     p.dispatch.drain_main();
   }
-  ASSERT_TRUE(overlay_slot().has_value());
+  ASSERT_EQ(consumer.finished.size(), 1u);
   EXPECT_FALSE(capture_in_progress());
-  auto state = overlay_slot().borrow("overlay");
-  ASSERT_EQ(state->displays.size(), 3u);
-  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(state->displays[i].image->bytes()[0], 10 + i) << "image " << i;
-  EXPECT_EQ(state->intent, CaptureIntent::Pin);
+  const FinishedCapture& f = consumer.finished[0];
+  EXPECT_EQ(markers(f), (std::vector<int>{10, 11, 12}));
+  const auto* job = std::get_if<CaptureJob>(&f.job);
+  ASSERT_TRUE(job);
+  EXPECT_EQ(job->intent, CaptureIntent::Pin);
+  EXPECT_EQ(job->displays.size(), 3u);
+  ASSERT_EQ(job->windows.size(), 1u);
+  EXPECT_EQ(job->windows[0].owner_name, "App");
 }
 
-TEST_F(Gather, RefusesWhileBusyAndSaysNothing) {
-  start_capture(CaptureIntent::Area);
-  auto first = c.screenshots.take();
-  start_capture(CaptureIntent::Text);  // images still pending
-  EXPECT_TRUE(c.screenshots.take().empty());
-  for (auto& r : first) r.completion(solid_image(2, 2));
-  p.dispatch.drain_main();
-  ASSERT_TRUE(overlay_slot().has_value());
-  start_capture(CaptureIntent::Area);  // overlay open, even without access
-  p.access.granted = false;
-  start_capture(CaptureIntent::Area);
-  EXPECT_TRUE(c.screenshots.take().empty());
-  EXPECT_TRUE(c.alerts.shown.empty());
-  EXPECT_EQ(toast(), "");
-}
-
-TEST_F(Gather, MissingImageShowsTheToastAndAllowsANewCapture) {
-  start_capture(CaptureIntent::Area);
+TEST_F(Gather, AMissingImageLeavesAGapAndTheTestJobPassesUntouched) {
+  capture_displays(list_displays(), CaptureTestJob{"/tmp/x.png", 12.5});
   auto reqs = c.screenshots.take();
-  reqs[1].completion(nullptr);
-  reqs[0].completion(solid_image(2, 2));
+  reqs[0].completion(nullptr);
+  reqs[1].completion(solid_image(2, 2, 7));
   p.dispatch.drain_main();
-  EXPECT_FALSE(overlay_slot().has_value());
-  EXPECT_EQ(toast(), "Couldn't capture the screen. Check Screen Recording permission.");
+  ASSERT_EQ(consumer.finished.size(), 1u);
+  EXPECT_EQ(markers(consumer.finished[0]), (std::vector<int>{-1, 7}));
+  const auto* job = std::get_if<CaptureTestJob>(&consumer.finished[0].job);
+  ASSERT_TRUE(job);
+  EXPECT_EQ(job->output_path, "/tmp/x.png");
+  EXPECT_EQ(job->start_time, 12.5);
   EXPECT_FALSE(capture_in_progress());
-  start_capture(CaptureIntent::Area);
-  EXPECT_EQ(c.screenshots.take().size(), 2u);
 }
 
-TEST_F(Gather, WithoutAccessShowsTheAlertAndRequestsNothing) {
-  p.access.granted = false;
-  start_capture(CaptureIntent::Area);
-  EXPECT_TRUE(c.screenshots.take().empty());
-  ASSERT_EQ(c.alerts.shown.size(), 1u);
-  EXPECT_EQ(c.alerts.shown[0].message, "Kestrovin needs Screen Recording permission");
-  EXPECT_EQ(c.alerts.shown[0].buttons, (std::vector<std::string>{"Open System Settings", "Later"}));
-  EXPECT_FALSE(capture_in_progress());
-  p.access.granted = true;
-  start_capture(CaptureIntent::Area);
-  EXPECT_EQ(c.screenshots.take().size(), 2u);
-}
-
-TEST_F(Gather, NoDisplayFailsAtOnceWithoutMarkingACapture) {
+TEST_F(Gather, NoDisplayRequestsAndMarksNothingAndHandsOnAnEmptySetLater) {
   p.screens.list.clear();
-  EXPECT_EQ(primary_screen_height(), 0);
-  EXPECT_TRUE(list_displays().empty());
-  start_capture(CaptureIntent::Area);
+  capture();
+  EXPECT_TRUE(c.screenshots.take().empty());
   EXPECT_FALSE(capture_in_progress());
-  EXPECT_EQ(toast(), "Couldn't capture the screen. Check Screen Recording permission.");
+  EXPECT_TRUE(consumer.finished.empty()) << "never from inside the request";
+  p.dispatch.drain_main();
+  ASSERT_EQ(consumer.finished.size(), 1u);
+  EXPECT_TRUE(consumer.finished[0].images.empty());
 }
 
-TEST_F(Gather, ACompletionThatNeverComesEndsTheCaptureAfterFiveSeconds) {
-  start_capture(CaptureIntent::Area);
+TEST_F(Gather, AnUnansweredDisplayEndsTheCaptureAfterFiveSecondsWithTheImagesThatCame) {
+  capture();
   auto reqs = c.screenshots.take();
-  reqs[0].completion(solid_image(2, 2));
+  reqs[0].completion(solid_image(2, 2, 5));
   p.dispatch.drain_main();
   p.timers.advance(4.9);
+  EXPECT_TRUE(consumer.finished.empty());
   EXPECT_TRUE(capture_in_progress());
   p.timers.advance(0.2);
   EXPECT_FALSE(capture_in_progress());
-  EXPECT_EQ(toast(), "Couldn't capture the screen. Check Screen Recording permission.");
+  ASSERT_EQ(consumer.finished.size(), 1u);
+  EXPECT_EQ(markers(consumer.finished[0]), (std::vector<int>{5, -1}));
 
-  // A new capture starts; the late image of the old one changes nothing.
-  start_capture(CaptureIntent::Area);
-  auto second = c.screenshots.take();
-  ASSERT_EQ(second.size(), 2u);
-  ImageRef late = solid_image(2, 2);
-  std::weak_ptr<const Image> late_watch = late;
-  reqs[1].completion(std::move(late));
+  // A capture gathered in time does not time out later.
+  capture();
+  for (auto& r : c.screenshots.take()) r.completion(solid_image(2, 2));
   p.dispatch.drain_main();
-  EXPECT_TRUE(capture_in_progress()) << "the late gather must not clear the new capture's flag";
-  EXPECT_FALSE(overlay_slot().has_value());
-  EXPECT_TRUE(late_watch.expired()) << "a late image is only released";
-  for (auto& r : second) r.completion(solid_image(2, 2));
-  p.dispatch.drain_main();
-  EXPECT_TRUE(overlay_slot().has_value());
+  EXPECT_EQ(consumer.finished.size(), 2u);
+  p.timers.advance(10);
+  EXPECT_EQ(consumer.finished.size(), 2u);
 }
 
 TEST_F(Gather, StoreReleasesAReplacedImageAndCountsDown) {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "capture/start_capture.h"
+#include "capture/screen_listing.h"
 
 namespace kv {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "capture/start_capture.h"
+#include "app/capture_coordinator.h"
 #include "hotkey/hotkey.h"
 #include "overlay/editor/overlay_state.h"
 #include "settings/settings_testing.h"

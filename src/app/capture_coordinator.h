@@ -1,0 +1,26 @@
+// When a capture may start, and what a finished capture becomes.
+#pragma once
+
+#include "capture/capture_displays.h"
+#include "capture/capture_types.h"
+
+namespace kv {
+
+// Starts an interactive capture for `intent` (the menu actions and the
+// shortcut). It refuses silently while a capture collects its images, an
+// overlay is open or a scrolling capture runs; without screen access it
+// shows the permission alert instead. Main thread.
+void start_capture(CaptureIntent intent);
+
+// The application's consumer of finished captures: an interactive capture
+// opens the overlay, or shows the failure toast when a display gave no
+// image; the capture test's capture gets its answer.
+class CaptureCoordinator : public CaptureConsumer {
+ public:
+  void capture_finished(FinishedCapture capture) override;
+};
+
+inline constexpr const char* kCaptureFailedMessage =
+    "Couldn't capture the screen. Check Screen Recording permission.";
+
+}  // namespace kv
