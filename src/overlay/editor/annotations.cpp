@@ -155,15 +155,18 @@ void release_mark(OverlayState& state) {
   add_annotation(state, std::move(mark));
 }
 
-void commit_text_entry(OverlayState& state) {
-  if (!state.text_entry) return;
-  std::string text = std::move(*state.text_entry);
-  state.text_entry.reset();
-  if (is_blank_text(text)) return;
+std::optional<Annotation> text_entry_mark(const OverlayState& state) {
+  if (!state.text_entry || is_blank_text(*state.text_entry)) return std::nullopt;
   Annotation a = new_mark(state, AnnotationKind::Text);
-  a.text = std::move(text);
+  a.text = *state.text_entry;
   a.origin = state.text_origin;
-  add_annotation(state, std::move(a));
+  return a;
+}
+
+void commit_text_entry(OverlayState& state) {
+  std::optional<Annotation> mark = text_entry_mark(state);
+  state.text_entry.reset();
+  if (mark) add_annotation(state, std::move(*mark));
 }
 
 void undo_annotation(OverlayState& state) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "base/geometry.h"
@@ -26,8 +27,11 @@ void extend_mark(OverlayState& state, Point p, bool shift);
 // The release of a dragged mark: kept when large enough, else dropped.
 void release_mark(OverlayState& state);
 
-// Ends the text entry: a text that is not blank becomes a Text mark in the
-// current colour and width.
+// The Text mark the text entry would become: its text at `text_origin`, in
+// the current colour and width; none without an entry or when it is blank.
+std::optional<Annotation> text_entry_mark(const OverlayState& state);
+
+// Ends the text entry: a text that is not blank becomes a Text mark.
 void commit_text_entry(OverlayState& state);
 
 // Discards an open text entry (even an empty one); otherwise moves the last

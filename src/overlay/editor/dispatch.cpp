@@ -1,6 +1,7 @@
 #include "overlay/editor/dispatch.h"
 
 #include "base/service.h"
+#include "overlay/editor/finish_selection.h"
 #include "overlay/editor/redraw.h"
 #include "overlay/editor/window_highlight.h"
 #include "platform/application.h"
@@ -20,10 +21,16 @@ void perform_overlay_action(OverlayAction code) {
       }
       redraw_overlay_views();
       return;
-    default:
-      // Close (9), and finishing a selection (copy, save, pin, text,
-      // scrolling capture), whose outcomes come with image output.
+    case OverlayAction::Close:
       close_overlay();
+      return;
+    case OverlayAction::Copy:
+    case OverlayAction::SaveWithPanel:
+    case OverlayAction::SaveToFolder:
+    case OverlayAction::Pin:
+    case OverlayAction::RecognizeText:
+    case OverlayAction::ScrollingCapture:
+      finish_selection(code);
       return;
   }
 }
