@@ -1,7 +1,8 @@
 // A long random walk of mouse, key and wheel events over the two test
 // displays, with the fake clock running so that every timer fires. Each
-// returned code is applied the way the dispatcher applies it, and the
-// state's invariants are checked after every event.
+// returned code goes to the real dispatcher (a closed or finished overlay is
+// opened again at once), and the state's invariants are checked after every
+// event.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,15 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "base/service.h"
 #include "base/text.h"
 #include "overlay/editor/annotations.h"
+#include "overlay/editor/dispatch.h"
+#include "overlay/editor/finish_selection.h"
 #include "overlay/editor/keyboard.h"
 #include "overlay/editor/mouse.h"
+#include "overlay/editor/selection_output.h"
 #include "overlay/editor/text_entry.h"
 #include "overlay/editor/toolbar_layout.h"
 #include "overlay/editor/window_highlight.h"
 #include "overlay_fixture.h"
 #include "support/fake_platform.h"
+#include "support/temp_home.h"
 
 namespace kv {
 namespace {
@@ -29,8 +35,8 @@ constexpr int kEventsPerSeed = 25000;
 const uint64_t kSeeds[] = {1, 7, 42, 2024};
 
 struct Coverage {
-  int closes = 0, finishes = 0, marks = 0, undos = 0, redos = 0, steps = 0, texts = 0, picks = 0, resizes = 0,
-      moves = 0, glides = 0, swatches = 0, notices = 0;
+  int closes = 0, finishes = 0, outcomes = 0, marks = 0, undos = 0, redos = 0, steps = 0, texts = 0, picks = 0,
+      resizes = 0, moves = 0, glides = 0, swatches = 0, notices = 0;
 };
 
 class Soak {
@@ -67,41 +73,55 @@ class Soak {
     pressed_ = false;
   }
 
+  // The dispatcher, then a fresh overlay when it closed this one.
   void apply(A code) {
-    switch (code) {
-      case A::Redraw: {
-        auto m = overlay_slot().borrow_mut("overlay");
-        refresh_window_highlight(*m);
-        break;
-      }
-      case A::Close:
-        ++coverage.closes;
-        reopen();
-        break;
-      case A::Copy:
-      case A::SaveWithPanel:
-      case A::SaveToFolder:
-      case A::Pin:
-      case A::RecognizeText:
-      case A::ScrollingCapture:
-        ++coverage.finishes;
-        reopen();
-        break;
-      case A::Nothing:
-      case A::NotHandled:
-        break;
-      default:
-        ADD_FAILURE() << "unknown code " << int(code);
+    const bool closes = code == A::Close || is_finishing(code);
+    if (!closes && code != A::Redraw && code != A::Nothing && code != A::NotHandled)
+      fail("unknown code " + std::to_string(int(code)));
+    perform_overlay_action(code);
+    if (overlay_slot().has_value() == closes) {
+      fail("code " + std::to_string(int(code)) + (closes ? " left the overlay open" : " closed the overlay"));
+      if (overlay_slot().has_value()) return;
     }
-  }
-
-  void reopen() {
-    {
-      auto m = overlay_slot().borrow_mut("overlay");
-      m.value().reset();
-    }
+    if (overlay_slot().has_value()) return;
+    ++(code == A::Close ? coverage.closes : coverage.finishes);
     open();
   }
+
+  static bool is_finishing(A code) {
+    return code == A::Copy || code == A::SaveWithPanel || code == A::SaveToFolder || code == A::Pin ||
+           code == A::RecognizeText || code == A::ScrollingCapture;
+  }
+
+  // Makes stand-in images for every finished selection and checks what
+  // reaches the outcomes: whole device pixels inside the display, and the
+  // overlay already closed.
+  class Output : public SelectionOutput {
+   public:
+    explicit Output(Soak& soak) : soak_(soak) {}
+    std::optional<SelectionImages> make_images(const ImageRef& screenshot, const SelectionToFinish& s) override {
+      const Rect px{s.snapped.x * s.scale, s.snapped.y * s.scale, s.snapped.width * s.scale,
+                    s.snapped.height * s.scale};
+      for (double v : {px.x, px.y, px.width, px.height})
+        if (v != std::round(v)) soak_.fail("a finished selection off the device pixels: " + describe(px));
+      if (px.x < 0 || px.y < 0 || px.x + px.width > screenshot->width() || px.y + px.height > screenshot->height())
+        soak_.fail("a finished selection outside its screenshot: " + describe(px));
+      return SelectionImages{screenshot, screenshot};
+    }
+    void copy(ImageRef) override { outcome(); }
+    void save_with_panel(ImageRef) override { outcome(); }
+    void save_to_folder(ImageRef) override { outcome(); }
+    void pin(ImageRef, Rect, double) override { outcome(); }
+    void recognize_text(ImageRef) override { outcome(); }
+    void start_scroll_capture(Rect, double) override { outcome(); }
+
+   private:
+    void outcome() {
+      ++soak_.coverage.outcomes;
+      if (overlay_slot().has_value()) soak_.fail("an outcome ran with the overlay open");
+    }
+    Soak& soak_;
+  };
 
   // ---- random events --------------------------------------------------
   uint64_t pick(uint64_t n) { return std::uniform_int_distribution<uint64_t>(0, n - 1)(rng_); }
@@ -394,6 +414,8 @@ class Soak {
   }
 
   testing::FakePlatform platform_;
+  Output output_{*this};
+  Service<SelectionOutput>::Scoped output_installed_{&output_};
   std::mt19937_64 rng_;
   bool pressed_ = false;
   uint64_t press_display_ = 0;
@@ -402,7 +424,11 @@ class Soak {
   std::string last_event_;
 };
 
-TEST(OverlaySoak, RandomEventsKeepTheInvariants) {
+// Closing writes the colour and width to the settings file: in a private
+// HOME.
+class OverlaySoak : public testing::TempHome {};
+
+TEST_F(OverlaySoak, RandomEventsKeepTheInvariants) {
   Coverage total;
   for (uint64_t seed : kSeeds) {
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -410,7 +436,8 @@ TEST(OverlaySoak, RandomEventsKeepTheInvariants) {
     soak.run(kEventsPerSeed);
     if (HasFailure()) return;
     const Coverage& c = soak.coverage;
-    total.closes += c.closes, total.finishes += c.finishes, total.marks += c.marks, total.undos += c.undos;
+    total.closes += c.closes, total.finishes += c.finishes, total.outcomes += c.outcomes;
+    total.marks += c.marks, total.undos += c.undos;
     total.redos += c.redos, total.steps += c.steps, total.texts += c.texts;
     total.resizes += c.resizes, total.moves += c.moves, total.glides += c.glides, total.swatches += c.swatches;
     total.picks += c.picks;
@@ -418,6 +445,7 @@ TEST(OverlaySoak, RandomEventsKeepTheInvariants) {
   // The walk must reach the interesting places, or it proves little.
   EXPECT_GT(total.closes, 10);
   EXPECT_GT(total.finishes, 10);
+  EXPECT_GT(total.outcomes, 10);
   EXPECT_GT(total.marks, 10);
   EXPECT_GT(total.undos, 5);
   EXPECT_GT(total.redos, 2);
@@ -428,10 +456,10 @@ TEST(OverlaySoak, RandomEventsKeepTheInvariants) {
   EXPECT_GT(total.glides, 5);
   EXPECT_GT(total.swatches, 2);
   EXPECT_GT(total.picks, 5);
-  std::printf("closes %d finishes %d marks %d undos %d redos %d steps %d texts %d resizes %d moves %d glides %d "
-              "swatches %d picks %d\n",
-              total.closes, total.finishes, total.marks, total.undos, total.redos, total.steps, total.texts,
-              total.resizes, total.moves, total.glides, total.swatches, total.picks);
+  std::printf("closes %d finishes %d outcomes %d marks %d undos %d redos %d steps %d texts %d resizes %d moves %d "
+              "glides %d swatches %d picks %d\n",
+              total.closes, total.finishes, total.outcomes, total.marks, total.undos, total.redos, total.steps,
+              total.texts, total.resizes, total.moves, total.glides, total.swatches, total.picks);
 }
 
 }  // namespace
