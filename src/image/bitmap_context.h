@@ -1,7 +1,7 @@
 // Offscreen bitmaps of the program's one layout: 8 bits per component,
-// premultiplied B,G,R,A in memory (QImage::Format_ARGB32_Premultiplied),
-// starting zero-filled (transparent black). Drawing goes through a QPainter
-// whose origin is the top-left corner, y downward, in pixels.
+// premultiplied B,G,R,A in memory, rows of 4 x width bytes, starting
+// zero-filled (transparent black). Drawing into them is the drawing layer's
+// (bitmap_painter.h); this side only holds the bytes.
 #pragma once
 
 #include <cstddef>
@@ -10,10 +10,14 @@
 
 #include "platform/image.h"
 
-class QImage;
-class QPainter;
-
 namespace kv {
+
+// Something drawing into a bitmap's bytes. Dropping it ends the drawing, so
+// that everything drawn has reached the bytes.
+class BitmapDrawing {
+ public:
+  virtual ~BitmapDrawing() = default;
+};
 
 class BitmapContext {
  public:
@@ -21,22 +25,28 @@ class BitmapContext {
   BitmapContext(const BitmapContext&) = delete;
   BitmapContext& operator=(const BitmapContext&) = delete;
 
-  uint32_t width() const;
-  uint32_t height() const;
-  size_t bytes_per_row() const;
-  uint8_t* data();
-  // The painter for this bitmap, made on first use; antialiased.
-  QPainter& painter();
-  // An image of the bitmap as it is now (the painter is flushed first);
-  // later drawing does not change it.
+  uint32_t width() const { return width_; }
+  uint32_t height() const { return height_; }
+  size_t bytes_per_row() const { return size_t{width_} * 4; }
+  uint8_t* data() { return data_; }
+  // An image of the bitmap as it is now (an attached drawing is ended
+  // first); later drawing does not change it.
   ImageRef make_image();
+
+  // The drawing attached to this bitmap, if any; make_image() and the
+  // context's end drop it before they read or free the bytes.
+  BitmapDrawing* drawing() const { return drawing_.get(); }
+  void set_drawing(std::unique_ptr<BitmapDrawing> drawing) { drawing_ = std::move(drawing); }
 
  private:
   friend std::unique_ptr<BitmapContext> create_bitmap_context(uint32_t, uint32_t);
   friend std::unique_ptr<BitmapContext> create_bitmap_context_with_buffer(uint8_t*, uint32_t, uint32_t);
-  explicit BitmapContext(std::unique_ptr<QImage> image);
-  std::unique_ptr<QImage> image_;
-  std::unique_ptr<QPainter> painter_;
+  BitmapContext(std::unique_ptr<uint8_t[]> owned, uint8_t* data, uint32_t width, uint32_t height);
+
+  std::unique_ptr<uint8_t[]> owned_;  // empty over a caller's buffer
+  uint8_t* data_;
+  uint32_t width_, height_;
+  std::unique_ptr<BitmapDrawing> drawing_;
 };
 
 // A bitmap whose storage the context owns; none when the size is empty or
