@@ -17,9 +17,9 @@ bool has_alpha(uint32_t a) {
   return a == kAlphaPremultipliedFirst || a == kAlphaPremultipliedLast || a == kAlphaFirst || a == kAlphaLast;
 }
 
-// Redraws any 8- or 16-bit-per-component RGB(A) layout into zeroed,
-// premultiplied B,G,R,A; none for a layout that holds no colour.
-std::optional<PixelBuffer> redraw(const Image& img) {
+// Converts any 8- or 16-bit-per-component RGB(A) layout into a new buffer
+// of premultiplied B,G,R,A; none for a layout that holds no colour.
+std::optional<PixelBuffer> convert_to_premultiplied_bgra(const Image& img) {
   const uint32_t bpc = img.bits_per_component();
   const uint32_t a = img.alpha_info();
   if (bpc != 8 && bpc != 16) return std::nullopt;
@@ -117,7 +117,7 @@ std::optional<PixelBuffer> pixel_buffer_from_image(const ImageRef& image) {
       return pb;
     }
   }
-  return redraw(*image);
+  return convert_to_premultiplied_bgra(*image);
 }
 
 std::optional<Rgb> pixel_rgb(const PixelBuffer& buffer, int64_t x, int64_t y) {

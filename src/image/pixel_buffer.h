@@ -18,7 +18,7 @@ struct Rgb {
 
 struct PixelBuffer {
   // The pixel bytes: the image's own (shared, immutable) or an owned
-  // redrawn copy. At least (height - 1) * bytes_per_row + 4 * width long.
+  // converted copy. At least (height - 1) * bytes_per_row + 4 * width long.
   std::shared_ptr<const uint8_t[]> bytes;
   size_t length = 0;
   uint64_t width = 0;   // at least 1
@@ -33,14 +33,14 @@ struct PixelBuffer {
 
 // The pixels of `image`, or none when it has none or they cannot be had.
 // Images of a 32-bit, 8-bit-per-component layout are read in place;
-// anything else is redrawn into premultiplied B,G,R,A.
+// anything else is converted into premultiplied B,G,R,A.
 std::optional<PixelBuffer> pixel_buffer_from_image(const ImageRef& image);
 
 // The colour at pixel (x, y), origin top-left; none outside the image.
 std::optional<Rgb> pixel_rgb(const PixelBuffer& buffer, int64_t x, int64_t y);
 
 // Channel offsets (red, green, blue) for a 32-bit, 8-bit layout, or none
-// when the layout must be redrawn.
+// when the layout must be converted.
 struct ChannelOffsets {
   uint8_t red, green, blue;
   friend bool operator==(const ChannelOffsets&, const ChannelOffsets&) = default;

@@ -50,7 +50,7 @@ TEST(PixelBuffer, DirectReadKeepsStrideAndBoundsEveryEdge) {
   for (auto [x, y] : {std::pair{2, 0}, {-1, 0}, {0, 2}, {0, -1}}) EXPECT_FALSE(pixel_rgb(*pb, x, y)) << x << "," << y;
 }
 
-TEST(PixelBuffer, OtherLayoutsAreRedrawnIntoPremultipliedBgra) {
+TEST(PixelBuffer, OtherLayoutsAreConvertedIntoPremultipliedBgra) {
   // 16 bits per component, R,G,B,A last, big-endian words, alpha half.
   ImageLayout l{1, 1, 64, 16, kAlphaLast, kByteOrderDefault, 8};
   auto pb = pixel_buffer_from_image(image_of(l, {0xFF, 0xFF, 0x80, 0x80, 0, 0, 0x80, 0x80}));
