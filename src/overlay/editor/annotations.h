@@ -16,7 +16,7 @@ namespace kv {
 // entry or places a numbered step, at p clamped into the selection.
 // Picks `tool` from the toolbar or a key: an open text entry is committed
 // and the colour popup closed; choosing the current tool again puts it
-// down; a drawing tool needs a selection. Always 7.
+// down; a drawing tool needs a selection. Always Redraw.
 OverlayAction choose_tool(OverlayState& state, Tool tool);
 
 void start_mark(OverlayState& state, Point p);

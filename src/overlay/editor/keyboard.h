@@ -10,18 +10,18 @@
 
 namespace kv {
 
-// One key press turned into a code; 255 (NotHandled) for a key the overlay
+// One key press turned into a code; NotHandled for a key the overlay
 // does not use, which the caller never passes to the dispatcher.
 OverlayAction handle_overlay_key(OverlayState& state, const KeyEvent& key);
 
 // keyDown: the whole key handling. The caller passes every code other than
-// 255 to the dispatcher.
+// NotHandled to the dispatcher.
 OverlayAction overlay_key_down(OverlayState& state, uint64_t display, const KeyEvent& key);
 
-// performKeyEquivalent: keys without the Command modifier give 255 and
+// performKeyEquivalent: keys without the Command modifier give NotHandled and
 // change nothing (the same key then reaches overlay_key_down); Command keys
 // are handled as by overlay_key_down. The caller answers "handled" exactly
-// when the code is not 255.
+// when the code is not NotHandled.
 OverlayAction overlay_perform_key_equivalent(OverlayState& state, uint64_t display, const KeyEvent& key);
 
 }  // namespace kv

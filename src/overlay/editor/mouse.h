@@ -2,9 +2,10 @@
 // caller holds the overlay slot exclusively), the index of the view's
 // display and one event; it changes the state and returns the code for the
 // dispatcher, which the caller passes on after releasing the slot. A
-// display index outside the state's displays changes nothing and gives 6.
+// display index outside the state's displays changes nothing and gives
+// Nothing.
 // The right button needs no handler: with the slot free and an overlay
-// open, the view performs 9 (close) at once.
+// open, the view performs Close at once.
 #pragma once
 
 #include <cstdint>
@@ -29,13 +30,14 @@ OverlayAction overlay_mouse_dragged(OverlayState& state, uint64_t display, const
 // the cursor (overlay_cursor_for) after releasing the slot.
 OverlayAction overlay_mouse_up(OverlayState& state, uint64_t display, const MouseEvent& event);
 
-// Pointer position and hovered toolbar button; always 7. Making the panel
+// Pointer position and hovered toolbar button; always Redraw. Making the panel
 // key and updating the cursor are the caller's.
 OverlayAction overlay_mouse_moved(OverlayState& state, uint64_t display, const MouseEvent& event);
 
 // Stroke width by 0.5 per notch with a drawing tool, with a "Size {}"
 // notice. A |dy| below 1 or a dy that is not a number changes nothing and
-// gives 6, so the caller may borrow the slot before or after that test.
+// gives Nothing, so the caller may borrow the slot before or after that
+// test.
 OverlayAction overlay_scroll_wheel(OverlayState& state, uint64_t display, const ScrollEvent& event);
 
 // The cursor for point p of display `display`'s view.

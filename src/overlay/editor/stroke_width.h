@@ -14,7 +14,8 @@ double clamp_stroke_width(double w);
 
 // With a drawing tool (1 to 9): the width moves by 0.5 in the direction's
 // sign, within 1 to 20, and the notice "Size {}" shows the new width even
-// when it did not change: 7. With no tool or the ruler: 6, nothing changes.
+// when it did not change: Redraw. With no tool or the ruler: Nothing, and
+// nothing changes.
 OverlayAction step_stroke_width(OverlayState& state, double direction);
 
 }  // namespace kv
