@@ -111,6 +111,7 @@ void AppSession::start_app(bool wait_for_shortcut) {
   ASSERT_TRUE(works) << "the shortcut never opened an overlay; log:\n" << app_log();
   xdotool({"key", "Escape"});
   ASSERT_TRUE(XvfbSession::wait_until([&] { return overlays().empty(); }, 5));
+  ASSERT_TRUE(alive_and_answering());
 }
 
 pid_t AppSession::hold_default_shortcut() {
@@ -242,19 +243,20 @@ std::optional<AppWindow> AppSession::toast() {
   return std::nullopt;
 }
 
-void AppSession::open_menu() {
+::testing::AssertionResult AppSession::try_open_menu() {
   auto icon = tray_icon();
-  ASSERT_TRUE(icon);
+  if (!icon) return ::testing::AssertionFailure() << "no tray icon; log:\n" << app_log();
   const WindowGeometry& g = icon->geometry;
   // A window of ours that is just coming up (and taking the focus) can
   // close the menu again at once; a user would click once more.
-  bool open = false;
-  for (int attempt = 0; attempt < 3 && !open; ++attempt) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
     xdotool({"mousemove", std::to_string(g.x + g.width / 2), std::to_string(g.y + g.height / 2), "click", "3"});
-    open = XvfbSession::wait_until([&] { return menu().has_value(); }, 2);
+    if (XvfbSession::wait_until([&] { return menu().has_value(); }, 2)) return ::testing::AssertionSuccess();
   }
-  ASSERT_TRUE(open) << "the tray menu did not open";
+  return ::testing::AssertionFailure() << "the tray menu did not open; log:\n" << app_log();
 }
+
+void AppSession::open_menu() { ASSERT_TRUE(try_open_menu()); }
 
 int AppSession::wait_for_exit(double timeout_seconds) {
   int status = 0;
@@ -262,6 +264,24 @@ int AppSession::wait_for_exit(double timeout_seconds) {
   if (!ended) return -1;
   app_ = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+::testing::AssertionResult AppSession::alive_and_answering() {
+  if (app_ <= 0) return ::testing::AssertionFailure() << "the application is not running";
+  int status = 0;
+  if (::waitpid(app_, &status, WNOHANG) == app_) {
+    app_ = -1;
+    return ::testing::AssertionFailure()
+           << "the application ended: "
+           << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                   : "exit status " + std::to_string(WEXITSTATUS(status)))
+           << "; log:\n" << app_log();
+  }
+  if (auto opened = try_open_menu(); !opened) return opened;
+  xdotool({"key", "Escape"});
+  if (!XvfbSession::wait_until([&] { return !menu().has_value(); }, 5))
+    return ::testing::AssertionFailure() << "the tray menu does not close";
+  return ::testing::AssertionSuccess();
 }
 
 void AppSession::choose_first_menu_entry() {

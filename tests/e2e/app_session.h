@@ -3,6 +3,7 @@
 // over X, and the settings file read from the private HOME.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 #include <xcb/xcb.h>
 
@@ -72,6 +73,10 @@ class AppSession {
   void open_menu();
   // Waits for the application to end by itself; its exit status, or -1.
   int wait_for_exit(double timeout_seconds);
+  // The application still runs and answers the user: its tray menu opens
+  // and closes again. A crash also closes every window, so each test that
+  // waits for a window to go checks this after it.
+  ::testing::AssertionResult alive_and_answering();
 
   // Where a window's own area (without the window manager's frame) lies.
   WindowGeometry client_geometry(xcb_window_t w);
@@ -84,6 +89,8 @@ class AppSession {
   std::string settings_text() const;
 
  private:
+  ::testing::AssertionResult try_open_menu();
+
   XvfbSession x_;
   std::string home_;
   std::string log_path_;

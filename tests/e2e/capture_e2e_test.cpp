@@ -44,6 +44,7 @@ TEST(CaptureE2E, EachMonitorIsFrozenUnderItsOverlayUntilARightClick) {
 
   s.xdotool({"mousemove", "2400", "300", "click", "3"});
   ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty(); }, 5));
+  EXPECT_TRUE(s.alive_and_answering()) << "the right click closed the overlay, not the application";
   XvfbSession::wait_until([&] { return s.pixel(lx, ly) == 0xff00ff; }, 2);
   EXPECT_EQ(s.pixel(lx, ly), 0xff00ffu);
   EXPECT_EQ(s.pixel(rx, ry), 0x00ffffu);
@@ -62,7 +63,8 @@ TEST(CaptureE2E, ASecondLaunchPopsTheMenuUpAtThePointerAndExits) {
   EXPECT_NEAR(m->geometry.x, 700, 2);
   EXPECT_NEAR(m->geometry.y, 400, 2);
   s.xdotool({"key", "Escape"});
-  EXPECT_FALSE(s.app_exited()) << "the first instance keeps running";
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return !s.menu().has_value(); }, 5));
+  EXPECT_TRUE(s.alive_and_answering()) << "the first instance keeps running";
 }
 
 TEST(CaptureE2E, AboutShowsItsPanelAndQuitEndsTheApplication) {

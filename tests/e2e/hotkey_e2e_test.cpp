@@ -21,6 +21,8 @@ TEST(HotkeyE2E, DefaultShortcutOpensTheOverlayAlsoWithNumLock) {
   EXPECT_TRUE(XvfbSession::wait_until([&] { return overlay_open(s); }, 10)) << "with Num Lock on";
   s.xdotool({"key", "Escape"});
   s.xdotool({"key", "Num_Lock"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty(); }, 5));
+  EXPECT_TRUE(s.alive_and_answering());
 }
 
 TEST(HotkeyE2E, ACombinationHeldByAnotherClientGivesTheToast) {
@@ -34,6 +36,7 @@ TEST(HotkeyE2E, ACombinationHeldByAnotherClientGivesTheToast) {
   // Near the bottom of a screen, and gone after 1.6 s.
   EXPECT_EQ(toast->geometry.y + toast->geometry.height, 1080 - 80);
   EXPECT_TRUE(XvfbSession::wait_until([&] { return !s.toast().has_value(); }, 4));
+  EXPECT_TRUE(s.alive_and_answering());
 }
 
 TEST(HotkeyE2E, AHeldShortcutOpensOneCaptureOnly) {
@@ -48,6 +51,7 @@ TEST(HotkeyE2E, AHeldShortcutOpensOneCaptureOnly) {
   s.xdotool({"sleep", "1.2", "keyup", "2", "keyup", "shift", "keyup", "super"});
   XvfbSession::wait_until([&] { return false; }, 0.5);  // a pause: nothing may open
   EXPECT_TRUE(s.overlays().empty()) << "auto-repeat reopened the overlay";
+  EXPECT_TRUE(s.alive_and_answering());
   s.xdotool({"key", "super+shift+2"});
   EXPECT_TRUE(XvfbSession::wait_until([&] { return overlay_open(s); }, 10)) << "the next press still works";
 }

@@ -22,6 +22,7 @@ TEST(OverlayE2E, DragOnTheSecondMonitorMoveWithArrowsEscapeKeepsTheDigitColour) 
   EXPECT_EQ(s.overlays().size(), 2u) << "editing keys keep the overlay open";
   s.xdotool({"key", "Escape"});
   ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty(); }, 5));
+  EXPECT_TRUE(s.alive_and_answering());
   // The settings are written just after the panels go.
   const std::string want = expected_settings_text(s.home(), "4", "3.0");
   EXPECT_TRUE(XvfbSession::wait_until([&] { return s.settings_text() == want; }, 5)) << s.settings_text();

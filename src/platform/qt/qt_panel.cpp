@@ -29,7 +29,9 @@ QFont interface_font(double pixel_size, int weight) {
 
 PanelWidget::PanelWidget(QtPanel* owner) : owner_(owner) {}
 
-void PanelWidget::paintEvent(QPaintEvent*) { owner_->paint(this); }
+void PanelWidget::paintEvent(QPaintEvent*) {
+  if (owner_) owner_->paint(this);
+}
 
 ViewWidget::ViewWidget(QWidget* parent, Panel* panel, std::shared_ptr<ViewHooks> hooks)
     : QWidget(parent), panel_(panel), hooks_(std::move(hooks)) {
@@ -39,11 +41,13 @@ ViewWidget::ViewWidget(QWidget* parent, Panel* panel, std::shared_ptr<ViewHooks>
 }
 
 void ViewWidget::paintEvent(QPaintEvent*) {
+  if (!panel_) return;
   QPainter p(this);
   hooks_->draw(p, bounds());
 }
 
 void ViewWidget::mousePressEvent(QMouseEvent* e) {
+  if (!panel_) return;
   if (e->button() == Qt::LeftButton) {
     left_down_ = true;
     hooks_->mouse_down(mouse_event_from_qt(*e));
@@ -53,6 +57,7 @@ void ViewWidget::mousePressEvent(QMouseEvent* e) {
 }
 
 void ViewWidget::mouseMoveEvent(QMouseEvent* e) {
+  if (!panel_) return;
   if (left_down_)
     hooks_->mouse_dragged(mouse_event_from_qt(*e));
   else
@@ -60,21 +65,27 @@ void ViewWidget::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void ViewWidget::mouseReleaseEvent(QMouseEvent* e) {
+  if (!panel_) return;
   if (e->button() == Qt::LeftButton && left_down_) {
     left_down_ = false;
     hooks_->mouse_up(mouse_event_from_qt(*e));
   }
 }
 
-void ViewWidget::wheelEvent(QWheelEvent* e) { hooks_->scroll_wheel(scroll_event_from_qt(*e)); }
+void ViewWidget::wheelEvent(QWheelEvent* e) {
+  if (panel_) hooks_->scroll_wheel(scroll_event_from_qt(*e));
+}
 
 void ViewWidget::keyPressEvent(QKeyEvent* e) {
+  if (!panel_) return;
   KeyEvent k = key_event_from_qt(*e);
   if ((k.modifier_flags & kModifierCommand) && hooks_->perform_key_equivalent(k)) return;
   hooks_->key_down(k);
 }
 
-void ViewWidget::enterEvent(QEnterEvent* e) { hooks_->cursor_update(mouse_event_from_qt(*e)); }
+void ViewWidget::enterEvent(QEnterEvent* e) {
+  if (panel_) hooks_->cursor_update(mouse_event_from_qt(*e));
+}
 
 bool ViewWidget::event(QEvent* e) {
   // Tab and Shift-Tab are keys like any other here, not focus moves.
@@ -95,14 +106,19 @@ QtPanel::QtPanel(Rect content_rect, bool key_capable)
   apply_window_flags();
 }
 
+// Every panel goes here, also from inside one of its own views' event
+// handlers, with Qt's event delivery still using the widgets after the
+// handler returns: the panel is hidden at once and its widgets (with the
+// views' hooks) are freed once control is back in the event loop.
 QtPanel::~QtPanel() {
   if (key_panel == this) key_panel = nullptr;
   for (auto& v : views_)
     if (v) v->detach();
-  if (widget_) {
-    widget_->releaseKeyboard();
-    widget_->hide();
-  }
+  PanelWidget* w = widget_.release();
+  w->detach();
+  w->releaseKeyboard();
+  w->hide();
+  w->deleteLater();
 }
 
 void QtPanel::apply_window_flags() {
@@ -240,9 +256,11 @@ void QtPanel::grab_keyboard(int attempts_left) {
     return;
   }
   if (attempts_left > 0) {
-    QPointer<PanelWidget> alive(widget_.get());
-    QTimer::singleShot(25, widget_.get(), [this, alive, attempts_left] {
-      if (alive) grab_keyboard(attempts_left - 1);
+    // Runs only while the widget lives; a widget waiting to be freed has no
+    // owner.
+    PanelWidget* w = widget_.get();
+    QTimer::singleShot(25, w, [w, attempts_left] {
+      if (w->owner()) w->owner()->grab_keyboard(attempts_left - 1);
     });
   }
 }

@@ -17,7 +17,9 @@ class QtPanel;
 class PanelWidget : public QWidget {
  public:
   explicit PanelWidget(QtPanel* owner);
+  // None once the panel is gone and the widget only waits to be freed.
   QtPanel* owner() const { return owner_; }
+  void detach() { owner_ = nullptr; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -31,6 +33,7 @@ class ViewWidget : public QWidget {
   ViewWidget(QWidget* parent, Panel* panel, std::shared_ptr<ViewHooks> hooks);
   Rect bounds() const { return {0, 0, static_cast<double>(width()), static_cast<double>(height())}; }
   Panel* panel() const { return panel_; }
+  // The panel is gone: no further input or drawing reaches the hooks.
   void detach() { panel_ = nullptr; }
 
  protected:
