@@ -44,7 +44,8 @@ struct KeyEvent {
 struct ScrollEvent {
   Point location;
   // Positive when the content moves down (wheel rolled away from the user):
-  // one wheel notch is 1; a touchpad's pixel delta counts in points.
+  // one whole notch, 1 or -1. The fine steps of high-resolution wheels and
+  // touchpads are summed into notches first (see wheel_notches.h).
   double scrolling_delta_y = 0;
   uint64_t modifier_flags = 0;
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <functional>
@@ -30,6 +31,15 @@ class QtApplicationEnvironment : public ::testing::Environment {
 };
 const auto* const qt_environment = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
+// A wheel event of `eighths` of a degree at (20, 20), through the window as
+// the window system would bring it.
+void turn_wheel(QWindow* w, int eighths) {
+  const QPointF at(20, 20);
+  QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, eighths), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(w, &e);
+}
+
 // Hooks that run `on_event` from whichever handler the test drives.
 struct DroppingHooks : ViewHooks {
   std::function<void()> on_event;
@@ -47,6 +57,7 @@ TEST(QtPanel, APanelDroppedFromItsOwnHandlerIsHiddenAtOnceAndFreedAfterwards) {
       {"right press", [](QWindow* w) { QTest::mousePress(w, Qt::RightButton, {}, QPoint(20, 20)); }},
       {"left click", [](QWindow* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(20, 20)); }},
       {"Escape", [](QWindow* w) { QTest::keyClick(w, Qt::Key_Escape); }},
+      {"two wheel notches at once", [](QWindow* w) { turn_wheel(w, 240); }},
   };
   QtPanelFactory factory;
   for (const Case& c : cases) {
@@ -55,7 +66,9 @@ TEST(QtPanel, APanelDroppedFromItsOwnHandlerIsHiddenAtOnceAndFreedAfterwards) {
     std::weak_ptr<DroppingHooks> hooks_alive = hooks;
     QPointer<QWidget> widget = static_cast<QtPanel*>(panel.get())->widget();
     bool was_visible_in_handler = false;
+    int events = 0;
     hooks->on_event = [&] {
+      ++events;
       was_visible_in_handler = widget && widget->isVisible();
       panel.reset();
       EXPECT_TRUE(widget && !widget->isVisible()) << c.name << ": hidden at once";
@@ -69,6 +82,7 @@ TEST(QtPanel, APanelDroppedFromItsOwnHandlerIsHiddenAtOnceAndFreedAfterwards) {
     ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window)) << c.name;
 
     c.send(window);
+    EXPECT_EQ(events, 1) << c.name << ": nothing reaches the view after it was dropped";
     EXPECT_TRUE(was_visible_in_handler) << c.name;
     EXPECT_EQ(panel, nullptr) << c.name << ": the handler ran";
     EXPECT_EQ(view->window(), nullptr) << c.name;
@@ -76,6 +90,26 @@ TEST(QtPanel, APanelDroppedFromItsOwnHandlerIsHiddenAtOnceAndFreedAfterwards) {
     EXPECT_TRUE(widget.isNull()) << c.name << ": freed once the handler returned";
     EXPECT_TRUE(hooks_alive.expired()) << c.name;
   }
+}
+
+struct WheelHooks : ViewHooks {
+  std::vector<double> deltas;
+  void scroll_wheel(const ScrollEvent& e) override { deltas.push_back(e.scrolling_delta_y); }
+};
+
+TEST(QtPanel, TheViewGetsWholeWheelNotches) {
+  QtPanelFactory factory;
+  std::unique_ptr<Panel> panel = factory.make_key_panel({0, 0, 200, 100});
+  auto hooks = std::make_shared<WheelHooks>();
+  panel->addView(hooks);
+  panel->orderFrontRegardless();
+  QWindow* window = static_cast<QtPanel*>(panel.get())->widget()->windowHandle();
+  ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+  // Eight fine steps of a high-resolution wheel make one notch; a fast
+  // turn back brings two.
+  for (int i = 0; i < 8; ++i) turn_wheel(window, 15);
+  turn_wheel(window, -240);
+  EXPECT_EQ(hooks->deltas, (std::vector<double>{1, -1, -1}));
 }
 
 }  // namespace

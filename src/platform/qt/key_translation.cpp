@@ -60,15 +60,11 @@ MouseEvent mouse_event_from_qt(const QSinglePointEvent& e) {
   return m;
 }
 
-ScrollEvent scroll_event_from_qt(const QWheelEvent& e) {
+ScrollEvent scroll_event_from_qt(const QWheelEvent& e, double delta_y) {
   ScrollEvent s;
   s.location = {e.position().x(), e.position().y()};
   s.modifier_flags = modifier_flags_from_qt(e.modifiers());
-  // A touchpad's pixel delta counts in points; a wheel notch is 120/8°.
-  if (!e.pixelDelta().isNull())
-    s.scrolling_delta_y = e.pixelDelta().y();
-  else
-    s.scrolling_delta_y = e.angleDelta().y() / 120.0;
+  s.scrolling_delta_y = delta_y;
   return s;
 }
 

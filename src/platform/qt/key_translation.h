@@ -17,6 +17,7 @@ uint64_t modifier_flags_from_qt(Qt::KeyboardModifiers mods);
 KeyEvent key_event_from_qt(const QKeyEvent& e);
 // The event's point in the receiving view's coordinates (points, top-left).
 MouseEvent mouse_event_from_qt(const QSinglePointEvent& e);
-ScrollEvent scroll_event_from_qt(const QWheelEvent& e);
+// The wheel event's point and modifiers, with `delta_y` whole notches.
+ScrollEvent scroll_event_from_qt(const QWheelEvent& e, double delta_y);
 
 }  // namespace kv

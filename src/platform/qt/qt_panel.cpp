@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/qt/key_translation.h"
 #include "platform/qt/qt_screens.h"
@@ -73,7 +74,11 @@ void ViewWidget::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void ViewWidget::wheelEvent(QWheelEvent* e) {
-  if (panel_) hooks_->scroll_wheel(scroll_event_from_qt(*e));
+  if (!panel_) return;
+  const int notches = wheel_.add(e->angleDelta().y());
+  const ScrollEvent notch = scroll_event_from_qt(*e, notches > 0 ? 1 : -1);
+  // One call per whole notch, as long as the panel stays.
+  for (int i = 0; i < std::abs(notches) && panel_; ++i) hooks_->scroll_wheel(notch);
 }
 
 void ViewWidget::keyPressEvent(QKeyEvent* e) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/panel.h"
+#include "platform/wheel_notches.h"
 
 namespace kv {
 
@@ -51,6 +52,7 @@ class ViewWidget : public QWidget {
   Panel* panel_;
   std::shared_ptr<ViewHooks> hooks_;
   bool left_down_ = false;
+  WheelNotches wheel_;
 };
 
 // What the program holds of a view; safe to use after the panel is gone.
