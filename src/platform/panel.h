@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "base/geometry.h"
 #include "platform/events.h"
@@ -58,43 +59,89 @@ constexpr int kLevelToast = 27;
 constexpr int kLevelPopUpMenu = 101;
 constexpr int kLevelOverlay = 1000;  // above docks and task bars
 
+// What a panel is for; the window system is told, for its window rules and
+// for assistive tools.
+enum class PanelRole : uint8_t {
+  Overlay,         // covers one display while a capture is edited
+  Toast,           // a short message
+  Pin,             // a captured image floating above other windows
+  ScrollBorder,    // the frame around a scrolling capture's area
+  ScrollControls,  // a scrolling capture's progress and buttons
+};
+
+// When a panel takes the keyboard.
+enum class PanelKeyboard : uint8_t {
+  Never,         // never, not even when clicked
+  WhenTaken,     // when the program gives it the keyboard, or the user clicks it
+  OnlyIfNeeded,  // only when the program gives it the keyboard; a click does not
+};
+
+// Nothing but the panel's view: it draws the whole panel.
+struct NoBackground {};
+// What lies beneath shows wherever the view draws nothing.
+struct ClearBackground {};
+// An image filling the panel, device pixels at `scale` per point; black
+// where the image cannot be shown.
+struct ImageBackground {
+  ImageRef image;
+  double scale = 1;
+};
+// The translucent dark material as a rounded shape filling the panel, with
+// one line of white semibold text, `text_origin` from the panel's
+// bottom-left corner.
+struct CapsuleBackground {
+  std::string text;
+  double font_size = 14;
+  Point text_origin;
+  double corner_radius = 0;
+  friend bool operator==(const CapsuleBackground&, const CapsuleBackground&) = default;
+};
+using PanelBackground = std::variant<NoBackground, ClearBackground, ImageBackground, CapsuleBackground>;
+
+// Everything about a panel that the platform layer needs to make it. Every
+// panel is borderless, never takes the focus when shown, never hides when
+// the application is deactivated, appears without animation, is not
+// released by closing, and its view gets every pointer move.
+struct PanelDescription {
+  PanelRole role = PanelRole::Pin;
+  Rect frame;  // screen coordinates
+  int level = kLevelNormal;
+  PanelKeyboard keyboard = PanelKeyboard::Never;
+  // Clicks and the wheel reach whatever lies beneath.
+  bool passes_input_through = false;
+  bool shadow = false;
+  // Shown on every workspace, and beside full-screen windows.
+  bool on_every_workspace = false;
+  PanelBackground background = NoBackground{};
+  // The view filling the panel, which gets the panel's input; none for a
+  // panel that only shows its background.
+  std::shared_ptr<ViewHooks> content;
+};
+
+// A panel made from its description. Dropping it hides it at once; what
+// the window system holds for it is freed after the running event handler
+// returns, so a panel may be dropped from inside its own view's handlers.
 class Panel {
  public:
   virtual ~Panel() = default;
-  virtual void setLevel(int level) = 0;
-  virtual void setOpaque(bool opaque) = 0;
-  virtual void setHasShadow(bool shadow) = 0;
-  virtual void setHidesOnDeactivate(bool hides) = 0;
-  virtual void setAnimationBehavior(int behavior) = 0;
-  virtual void setAcceptsMouseMovedEvents(bool accepts) = 0;
-  virtual void setCollectionBehavior(uint64_t behavior) = 0;
-  virtual void setIgnoresMouseEvents(bool ignores) = 0;
-  virtual void setBackgroundClear() = 0;
-  // Shows `image` (device pixels at `scale` per point) as the panel's
-  // background, filling the panel.
-  virtual void setBackgroundImage(ImageRef image, double scale) = 0;
-  // A capsule of the toast material holding one line of white semibold
-  // text, `label_origin` from the panel's bottom-left corner.
-  virtual void setCapsuleLabel(const std::string& text, double font_size, Point label_origin, double corner_radius) = 0;
-  // Adds a view filling the panel, which gets the panel's input.
-  virtual std::shared_ptr<View> addView(std::shared_ptr<ViewHooks> hooks) = 0;
-  virtual void makeFirstResponder(View* view) = 0;
-  virtual void orderFrontRegardless() = 0;
-  virtual void orderOut() = 0;
-  virtual void makeKeyWindow() = 0;
-  virtual bool isKeyWindow() const = 0;
-  virtual bool isVisible() const = 0;
+  // The view made around the description's content; none without one.
+  virtual std::shared_ptr<View> view() const = 0;
+  // On screen, in front of the other panels of its level, without taking
+  // the keyboard.
+  virtual void show() = 0;
+  virtual void hide() = 0;
+  // The panel gets the keys, and its view first. Nothing for a panel that
+  // never takes the keyboard, or one that is hidden.
+  virtual void take_keyboard() = 0;
+  virtual bool has_keyboard() const = 0;
+  virtual bool is_visible() const = 0;
   virtual Rect frame() const = 0;  // screen coordinates
 };
 
 class PanelFactory {
  public:
   virtual ~PanelFactory() = default;
-  // A borderless, non-activating panel that can take the keyboard;
-  // `content_rect` in screen coordinates.
-  virtual std::unique_ptr<Panel> make_key_panel(Rect content_rect) = 0;
-  // A borderless, non-activating panel that never takes the keyboard.
-  virtual std::unique_ptr<Panel> make_plain_panel(Rect content_rect) = 0;
+  virtual std::unique_ptr<Panel> make_panel(const PanelDescription& description) = 0;
   // The fitting size of one line of text in the system font, semibold.
   virtual Size label_fitting_size(const std::string& text, double font_size) const = 0;
 };

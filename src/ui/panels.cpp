@@ -5,19 +5,28 @@
 
 namespace kv {
 
-std::unique_ptr<Panel> make_key_panel(Rect content_rect) {
-  auto panel = Service<PanelFactory>::get().make_key_panel(content_rect);
-  if (!panel) fatal("panel could not be made");
-  return panel;
+PanelDescription make_key_panel(PanelRole role, Rect content_rect) {
+  PanelDescription d;
+  d.role = role;
+  d.frame = content_rect;
+  d.keyboard = PanelKeyboard::WhenTaken;
+  return d;
 }
 
-std::unique_ptr<Panel> make_hud_panel(Rect content_rect) {
-  auto panel = Service<PanelFactory>::get().make_plain_panel(content_rect);
+PanelDescription make_hud_panel(PanelRole role, Rect content_rect) {
+  PanelDescription d;
+  d.role = role;
+  d.frame = content_rect;
+  d.keyboard = PanelKeyboard::Never;
+  d.background = ClearBackground{};
+  d.shadow = false;
+  d.on_every_workspace = true;
+  return d;
+}
+
+std::unique_ptr<Panel> make_panel(const PanelDescription& description) {
+  auto panel = Service<PanelFactory>::get().make_panel(description);
   if (!panel) fatal("panel could not be made");
-  panel->setOpaque(false);
-  panel->setBackgroundClear();
-  panel->setHasShadow(false);
-  panel->setCollectionBehavior(kCollectionAllSpacesAuxiliary);
   return panel;
 }
 

@@ -11,15 +11,15 @@
 
 namespace kv {
 
-// Window collection behaviour: on every space, stationary, left out of
-// window cycling, beside full-screen applications.
-constexpr uint64_t kCollectionAllSpacesAuxiliary = 1 + 16 + 64 + 256;
+// A panel that can take the keyboard, at `content_rect` in screen
+// coordinates. Level, shadow, background and content are the caller's.
+PanelDescription make_key_panel(PanelRole role, Rect content_rect);
+// A transparent, shadowless panel on every workspace that never takes the
+// keyboard, at `content_rect` in screen coordinates.
+PanelDescription make_hud_panel(PanelRole role, Rect content_rect);
+// Makes the panel a description asks for; failing to is a fatal error.
+std::unique_ptr<Panel> make_panel(const PanelDescription& description);
 
-// A borderless, non-activating panel that can take the keyboard.
-std::unique_ptr<Panel> make_key_panel(Rect content_rect);
-// A borderless, non-activating, transparent, shadowless panel on every
-// space.
-std::unique_ptr<Panel> make_hud_panel(Rect content_rect);
 // The first screen whose frame holds the pointer (every edge included),
 // else the main screen, else none.
 std::optional<ScreenInfo> screen_under_mouse();

@@ -22,25 +22,29 @@ struct ToastPanel {
   std::string message;
 };
 
-Slot<ToastPanel>& toast_slot() {
-  static Slot<ToastPanel> slot;
-  return slot;
+// The toast on screen now, and the generation of the newest toast, kept
+// apart from the panel and read without taking the slot.
+struct Toast {
+  Slot<ToastPanel> current;
+  uint64_t generation = 0;
+};
+
+Toast& the_toast() {
+  static Toast toast;
+  return toast;
 }
 
-// Kept apart from the panel and read without taking the slot.
-uint64_t toast_generation = 0;
-
 void drop_current() {
-  auto slot = toast_slot().borrow_mut("toast");
+  auto slot = the_toast().current.borrow_mut("toast");
   if (slot.value()) {
-    if (slot.value()->panel) slot.value()->panel->orderOut();
+    if (slot.value()->panel) slot.value()->panel->hide();
     slot.value().reset();
   }
 }
 
 // A newer toast hides itself with its own timer.
 void hide_toast_if_current(uint64_t generation) {
-  if (generation == toast_generation) drop_current();
+  if (generation == the_toast().generation) drop_current();
 }
 
 }  // namespace
@@ -55,15 +59,16 @@ void show_toast(const std::string& message) {
     anchor = {v.x + v.width * 0.5, v.y + kAboveBottom};
   }
   const double w = fit.width + 2 * kMarginX, h = fit.height + 2 * kMarginY;
-  auto panel = make_hud_panel({anchor.x - 0.5 * w, anchor.y, w, h});
-  panel->setIgnoresMouseEvents(true);
-  panel->setLevel(kLevelToast);
-  panel->setCapsuleLabel(message, kFontSize, {kMarginX, kMarginY}, h * 0.5);
-  panel->orderFrontRegardless();
+  PanelDescription d = make_hud_panel(PanelRole::Toast, {anchor.x - 0.5 * w, anchor.y, w, h});
+  d.passes_input_through = true;  // clicks fall through to what lies beneath
+  d.level = kLevelToast;
+  d.background = CapsuleBackground{message, kFontSize, {kMarginX, kMarginY}, h * 0.5};
+  std::unique_ptr<Panel> panel = make_panel(d);
+  panel->show();
 
-  const uint64_t g = ++toast_generation;
+  const uint64_t g = ++the_toast().generation;
   {
-    auto slot = toast_slot().borrow_mut("toast");
+    auto slot = the_toast().current.borrow_mut("toast");
     slot.value() = ToastPanel{std::move(panel), message};
   }
 
@@ -72,9 +77,8 @@ void show_toast(const std::string& message) {
 
 void hide_toast() { drop_current(); }
 
-
 const std::string* current_toast_message() {
-  auto slot = toast_slot().try_borrow();
+  auto slot = the_toast().current.try_borrow();
   if (!slot || !slot->value()) return nullptr;
   return &slot->value()->message;
 }

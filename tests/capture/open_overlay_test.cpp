@@ -29,20 +29,20 @@ TEST_F(OpenOverlay, OnePanelPerDisplayAboveEverythingKeyUnderThePointer) {
   ASSERT_EQ(p.panels.made.size(), 2u);
   for (size_t i = 0; i < 2; ++i) {
     FakePanel* panel = p.panels.made[i].get();
-    EXPECT_TRUE(panel->key_capable);
-    EXPECT_EQ(panel->level, 1000);
-    EXPECT_TRUE(panel->opaque);
-    EXPECT_FALSE(panel->shadow);
-    EXPECT_FALSE(panel->hides_on_deactivate);
-    EXPECT_TRUE(panel->accepts_mouse_moved);
-    EXPECT_EQ(panel->collection_behavior, 337u);
+    const PanelDescription& d = panel->description;
+    EXPECT_EQ(d.role, PanelRole::Overlay);
+    EXPECT_EQ(d.keyboard, PanelKeyboard::WhenTaken);
+    EXPECT_EQ(d.level, 1000);
+    EXPECT_FALSE(d.shadow);
+    EXPECT_FALSE(d.passes_input_through);
+    EXPECT_TRUE(d.on_every_workspace);
+    EXPECT_TRUE(std::holds_alternative<ImageBackground>(d.background));
     EXPECT_TRUE(panel->visible);
-    ASSERT_EQ(panel->views.size(), 1u);
-    EXPECT_EQ(panel->first_responder, panel->views[0].get());
+    ASSERT_NE(panel->content_view, nullptr);
   }
   EXPECT_EQ(p.panels.made[0]->frame(), (Rect{0, 0, 1440, 900}));
-  EXPECT_EQ(p.panels.made[0]->background_scale, 2);
-  EXPECT_EQ(p.panels.made[1]->background->bytes()[0], 2);
+  EXPECT_EQ(std::get<ImageBackground>(p.panels.made[0]->description.background).scale, 2);
+  EXPECT_EQ(std::get<ImageBackground>(p.panels.made[1]->description.background).image->bytes()[0], 2);
   EXPECT_EQ(c.views.made, (std::vector<uint64_t>{0, 1}));
   // Ordered front in display order; only the pointer's display is key,
   // right after it came to the front.

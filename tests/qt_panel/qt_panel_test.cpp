@@ -40,6 +40,14 @@ void turn_wheel(QWindow* w, int eighths) {
   QCoreApplication::sendEvent(w, &e);
 }
 
+PanelDescription key_panel(std::shared_ptr<ViewHooks> content) {
+  PanelDescription d;
+  d.frame = {0, 0, 200, 100};
+  d.keyboard = PanelKeyboard::WhenTaken;
+  d.content = std::move(content);
+  return d;
+}
+
 // Hooks that run `on_event` from whichever handler the test drives.
 struct DroppingHooks : ViewHooks {
   std::function<void()> on_event;
@@ -61,10 +69,10 @@ TEST(QtPanel, APanelDroppedFromItsOwnHandlerIsHiddenAtOnceAndFreedAfterwards) {
   };
   QtPanelFactory factory;
   for (const Case& c : cases) {
-    std::unique_ptr<Panel> panel = factory.make_key_panel({0, 0, 200, 100});
     auto hooks = std::make_shared<DroppingHooks>();
     std::weak_ptr<DroppingHooks> hooks_alive = hooks;
-    QPointer<QWidget> widget = static_cast<QtPanel*>(panel.get())->widget();
+    std::unique_ptr<Panel> panel;
+    QPointer<QWidget> widget;
     bool was_visible_in_handler = false;
     int events = 0;
     hooks->on_event = [&] {
@@ -73,11 +81,12 @@ TEST(QtPanel, APanelDroppedFromItsOwnHandlerIsHiddenAtOnceAndFreedAfterwards) {
       panel.reset();
       EXPECT_TRUE(widget && !widget->isVisible()) << c.name << ": hidden at once";
     };
-    std::shared_ptr<View> view = panel->addView(hooks);
+    panel = factory.make_panel(key_panel(hooks));
     hooks.reset();
-    panel->makeFirstResponder(view.get());
-    panel->orderFrontRegardless();
-    panel->makeKeyWindow();
+    widget = static_cast<QtPanel*>(panel.get())->widget();
+    std::shared_ptr<View> view = panel->view();
+    panel->show();
+    panel->take_keyboard();
     QWindow* window = widget->windowHandle();
     ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window)) << c.name;
 
@@ -99,10 +108,9 @@ struct WheelHooks : ViewHooks {
 
 TEST(QtPanel, TheViewGetsWholeWheelNotches) {
   QtPanelFactory factory;
-  std::unique_ptr<Panel> panel = factory.make_key_panel({0, 0, 200, 100});
   auto hooks = std::make_shared<WheelHooks>();
-  panel->addView(hooks);
-  panel->orderFrontRegardless();
+  std::unique_ptr<Panel> panel = factory.make_panel(key_panel(hooks));
+  panel->show();
   QWindow* window = static_cast<QtPanel*>(panel.get())->widget()->windowHandle();
   ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
   // Eight fine steps of a high-resolution wheel make one notch; a fast

@@ -174,60 +174,35 @@ class FakeView : public View {
   int redraws = 0;
 };
 
+// A panel made from its description, which stays readable; its view wraps
+// the description's content.
 class FakePanel : public Panel {
  public:
-  explicit FakePanel(Rect frame, bool key_capable) : frame_(frame), key_capable(key_capable) {}
-  void setLevel(int l) override { level = l; }
-  void setOpaque(bool o) override { opaque = o; }
-  void setHasShadow(bool s) override { shadow = s; }
-  void setHidesOnDeactivate(bool h) override { hides_on_deactivate = h; }
-  void setAnimationBehavior(int b) override { animation_behavior = b; }
-  void setAcceptsMouseMovedEvents(bool a) override { accepts_mouse_moved = a; }
-  void setCollectionBehavior(uint64_t b) override { collection_behavior = b; }
-  void setIgnoresMouseEvents(bool i) override { ignores_mouse = i; }
-  void setBackgroundClear() override { clear_background = true; }
-  void setBackgroundImage(ImageRef image, double scale) override {
-    background = std::move(image);
-    background_scale = scale;
+  explicit FakePanel(PanelDescription d) : description(std::move(d)) {
+    if (description.content) {
+      content_view = std::make_shared<FakeView>(description.content, this);
+      content_view->bounds_rect = {0, 0, description.frame.width, description.frame.height};
+      description.content->set_view(content_view.get());
+    }
   }
-  void setCapsuleLabel(const std::string& text, double font_size, Point origin, double radius) override {
-    label = text;
-    label_font_size = font_size;
-    label_origin = origin;
-    corner_radius = radius;
-  }
-  std::shared_ptr<View> addView(std::shared_ptr<ViewHooks> hooks) override {
-    ViewHooks* h = hooks.get();
-    auto v = std::make_shared<FakeView>(std::move(hooks), this);
-    v->bounds_rect = {0, 0, frame_.width, frame_.height};
-    h->set_view(v.get());
-    views.push_back(v);
-    return v;
-  }
-  void makeFirstResponder(View* v) override { first_responder = v; }
-  void orderFrontRegardless() override {
+  std::shared_ptr<View> view() const override { return content_view; }
+  void show() override {
     visible = true;
     if (order_log) order_log->push_back(this);
   }
-  void orderOut() override { visible = false; }
-  void makeKeyWindow() override { key = true; if (key_log) key_log->push_back(this); }
-  bool isKeyWindow() const override { return key; }
-  bool isVisible() const override { return visible; }
-  Rect frame() const override { return frame_; }
+  void hide() override { visible = false; }
+  void take_keyboard() override {
+    if (description.keyboard == PanelKeyboard::Never || !visible) return;
+    key = true;
+    if (key_log) key_log->push_back(this);
+  }
+  bool has_keyboard() const override { return key; }
+  bool is_visible() const override { return visible; }
+  Rect frame() const override { return description.frame; }
 
-  Rect frame_;
-  bool key_capable;
-  int level = 0, animation_behavior = 0;
-  bool opaque = false, shadow = true, hides_on_deactivate = true, accepts_mouse_moved = false;
-  bool ignores_mouse = false, clear_background = false, visible = false, key = false;
-  uint64_t collection_behavior = 0;
-  ImageRef background;
-  double background_scale = 0;
-  std::string label;
-  double label_font_size = 0, corner_radius = 0;
-  Point label_origin;
-  std::vector<std::shared_ptr<FakeView>> views;
-  View* first_responder = nullptr;
+  PanelDescription description;
+  std::shared_ptr<FakeView> content_view;
+  bool visible = false, key = false;
   std::vector<FakePanel*>* order_log = nullptr;
   std::vector<FakePanel*>* key_log = nullptr;
   bool dropped = false;  // the program let go of it
@@ -239,24 +214,12 @@ class FakePanelHandle : public Panel {
  public:
   explicit FakePanelHandle(std::shared_ptr<FakePanel> p) : p_(std::move(p)) {}
   ~FakePanelHandle() override { p_->dropped = true; }
-  void setLevel(int l) override { p_->setLevel(l); }
-  void setOpaque(bool o) override { p_->setOpaque(o); }
-  void setHasShadow(bool s) override { p_->setHasShadow(s); }
-  void setHidesOnDeactivate(bool h) override { p_->setHidesOnDeactivate(h); }
-  void setAnimationBehavior(int b) override { p_->setAnimationBehavior(b); }
-  void setAcceptsMouseMovedEvents(bool a) override { p_->setAcceptsMouseMovedEvents(a); }
-  void setCollectionBehavior(uint64_t b) override { p_->setCollectionBehavior(b); }
-  void setIgnoresMouseEvents(bool i) override { p_->setIgnoresMouseEvents(i); }
-  void setBackgroundClear() override { p_->setBackgroundClear(); }
-  void setBackgroundImage(ImageRef image, double scale) override { p_->setBackgroundImage(std::move(image), scale); }
-  void setCapsuleLabel(const std::string& t, double f, Point o, double r) override { p_->setCapsuleLabel(t, f, o, r); }
-  std::shared_ptr<View> addView(std::shared_ptr<ViewHooks> hooks) override { return p_->addView(std::move(hooks)); }
-  void makeFirstResponder(View* v) override { p_->makeFirstResponder(v); }
-  void orderFrontRegardless() override { p_->orderFrontRegardless(); }
-  void orderOut() override { p_->orderOut(); }
-  void makeKeyWindow() override { p_->makeKeyWindow(); }
-  bool isKeyWindow() const override { return p_->isKeyWindow(); }
-  bool isVisible() const override { return p_->isVisible(); }
+  std::shared_ptr<View> view() const override { return p_->view(); }
+  void show() override { p_->show(); }
+  void hide() override { p_->hide(); }
+  void take_keyboard() override { p_->take_keyboard(); }
+  bool has_keyboard() const override { return p_->has_keyboard(); }
+  bool is_visible() const override { return p_->is_visible(); }
   Rect frame() const override { return p_->frame(); }
 
  private:
@@ -265,8 +228,13 @@ class FakePanelHandle : public Panel {
 
 class FakePanelFactory : public PanelFactory {
  public:
-  std::unique_ptr<Panel> make_key_panel(Rect r) override { return make(r, true); }
-  std::unique_ptr<Panel> make_plain_panel(Rect r) override { return make(r, false); }
+  std::unique_ptr<Panel> make_panel(const PanelDescription& d) override {
+    auto p = std::make_shared<FakePanel>(d);
+    p->order_log = &order_log;
+    p->key_log = &key_log;
+    made.push_back(p);
+    return std::make_unique<FakePanelHandle>(p);
+  }
   // Every character 7 pt wide, a line 17 pt tall.
   Size label_fitting_size(const std::string& text, double font_size) const override {
     return {7.0 * static_cast<double>(text.size()), 17.0};
@@ -277,15 +245,6 @@ class FakePanelFactory : public PanelFactory {
   std::vector<std::shared_ptr<FakePanel>> made;
   std::vector<FakePanel*> order_log, key_log;
   FakePanel* last() const { return made.empty() ? nullptr : made.back().get(); }
-
- private:
-  std::unique_ptr<Panel> make(Rect r, bool key) {
-    auto p = std::make_shared<FakePanel>(r, key);
-    p->order_log = &order_log;
-    p->key_log = &key_log;
-    made.push_back(p);
-    return std::make_unique<FakePanelHandle>(p);
-  }
 };
 
 class FakeScreenAccess : public ScreenAccess {

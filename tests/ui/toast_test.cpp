@@ -30,16 +30,19 @@ TEST_F(ToastTest, CapsuleSitsAboveTheBottomOfTheScreenUnderThePointer) {
   FakePanel* t = last();
   // 19 characters of 7 pt, 17 pt tall, 18/10 pt margins.
   const double w = 19 * 7 + 36, h = 17 + 20;
-  EXPECT_EQ(t->frame(), (Rect{1440 + 960 - w / 2, 80, w, h}));
-  EXPECT_EQ(t->label, "Copied to clipboard");
-  EXPECT_EQ(t->label_origin, (Point{18, 10}));
-  EXPECT_EQ(t->corner_radius, h / 2);
-  EXPECT_EQ(t->level, 27);
-  EXPECT_TRUE(t->ignores_mouse);
+  const PanelDescription& d = t->description;
+  EXPECT_EQ(d.role, PanelRole::Toast);
+  EXPECT_EQ(d.frame, (Rect{1440 + 960 - w / 2, 80, w, h}));
+  const auto* capsule = std::get_if<CapsuleBackground>(&d.background);
+  ASSERT_NE(capsule, nullptr);
+  EXPECT_EQ(*capsule, (CapsuleBackground{"Copied to clipboard", 14, {18, 10}, h / 2}));
+  EXPECT_EQ(d.level, 27);
+  EXPECT_TRUE(d.passes_input_through);
+  EXPECT_EQ(d.keyboard, PanelKeyboard::Never);
+  EXPECT_FALSE(d.shadow);
+  EXPECT_TRUE(d.on_every_workspace);
+  EXPECT_EQ(d.content, nullptr);
   EXPECT_TRUE(t->visible);
-  EXPECT_FALSE(t->opaque);
-  EXPECT_FALSE(t->shadow);
-  EXPECT_EQ(t->collection_behavior, 337u);
 }
 
 TEST_F(ToastTest, PlacementFallsBackToMainScreenThenFixedAnchor) {

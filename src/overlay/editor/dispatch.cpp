@@ -42,7 +42,7 @@ void close_overlay() {
     state.swap(slot.value());
   }
   if (!state) return;
-  for (auto& panel : state->panels) panel->orderOut();
+  for (auto& panel : state->panels) panel->hide();
   update_settings([&](Settings& s) {
     s.last_color = state->color_index;
     s.last_width = state->stroke_width;

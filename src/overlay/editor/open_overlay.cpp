@@ -27,18 +27,15 @@ void open_overlay(std::vector<ImageRef> images, std::vector<DisplayInfo> display
   for (size_t i = 0; i < n; ++i) {
     const DisplayInfo& d = displays[i];
     const Rect frame{d.frame_x, d.frame_y, d.frame_width, d.frame_height};
-    std::shared_ptr<Panel> panel = make_key_panel(frame);
-    panel->setLevel(kLevelOverlay);
-    panel->setOpaque(true);
-    panel->setHasShadow(false);
-    panel->setHidesOnDeactivate(false);
-    panel->setAnimationBehavior(2);
-    panel->setAcceptsMouseMovedEvents(true);
-    panel->setCollectionBehavior(kCollectionAllSpacesAuxiliary);
-    panel->setBackgroundImage(images[i], d.scale);
-    std::shared_ptr<View> view = panel->addView(views.make_overlay_view(i));
+    PanelDescription panel_description = make_key_panel(PanelRole::Overlay, frame);
+    panel_description.level = kLevelOverlay;
+    panel_description.shadow = false;
+    panel_description.on_every_workspace = true;
+    panel_description.background = ImageBackground{images[i], d.scale};
+    panel_description.content = views.make_overlay_view(i);
+    std::shared_ptr<Panel> panel = make_panel(panel_description);
+    std::shared_ptr<View> view = panel->view();
     if (!view) fatal("overlay view could not be made");
-    panel->makeFirstResponder(view.get());
     if (frame.contains(mouse_location)) {
       mouse_display = i;
       mouse = {mouse_location.x - frame.x, frame.y + frame.height - mouse_location.y};
@@ -65,8 +62,8 @@ void open_overlay(std::vector<ImageRef> images, std::vector<DisplayInfo> display
     refresh_window_highlight(*slot);
   }
   for (size_t i = 0; i < panels.size(); ++i) {
-    panels[i]->orderFrontRegardless();
-    if (i == mouse_display) panels[i]->makeKeyWindow();
+    panels[i]->show();
+    if (i == mouse_display) panels[i]->take_keyboard();
   }
   Service<Application>::get().set_cursor(CursorKind::Crosshair);
 }

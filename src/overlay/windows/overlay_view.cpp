@@ -39,10 +39,7 @@ class KestrovinOverlayView : public ViewHooks {
   }
   void mouse_moved(const MouseEvent& e) override {
     // The panel under the pointer takes the keyboard.
-    if (view_ && view_->window() && !view_->window()->isKeyWindow()) {
-      view_->window()->makeKeyWindow();
-      view_->window()->makeFirstResponder(view_);
-    }
+    if (view_ && view_->window() && !view_->window()->has_keyboard()) view_->window()->take_keyboard();
     run([&](OverlayState& s) { return overlay_mouse_moved(s, display_, e); });
     update_cursor(e.location);
   }

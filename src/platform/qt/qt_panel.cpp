@@ -1,6 +1,8 @@
 #include "platform/qt/qt_panel.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -8,15 +10,49 @@
 #include <QWindow>
 #include <cmath>
 #include <cstdlib>
+#include <variant>
+
+#include <xcb/xcb.h>
 
 #include "platform/qt/key_translation.h"
 #include "platform/qt/qt_screens.h"
+#include "platform/x11/x11_monitors.h"
 
 namespace kv {
 namespace {
 
-// The panel that holds the keyboard now, if any.
-QtPanel* key_panel = nullptr;
+QString role_name(PanelRole role) {
+  switch (role) {
+    case PanelRole::Overlay: return QStringLiteral("overlay");
+    case PanelRole::Toast: return QStringLiteral("toast");
+    case PanelRole::Pin: return QStringLiteral("pin");
+    case PanelRole::ScrollBorder: return QStringLiteral("scroll-border");
+    case PanelRole::ScrollControls: return QStringLiteral("scroll-controls");
+  }
+  return {};
+}
+
+// Asks the window manager to show the mapped `window` on every workspace.
+void show_on_every_workspace(QWidget* window) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11) return;
+  xcb_connection_t* c = x11->connection();
+  static constexpr char kName[] = "_NET_WM_DESKTOP";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+  if (!atom) return;
+  const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
+  xcb_client_message_event_t m{};
+  m.response_type = XCB_CLIENT_MESSAGE;
+  m.format = 32;
+  m.window = w;
+  m.type = atom->atom;
+  m.data.data32[0] = 0xFFFFFFFF;  // every workspace
+  m.data.data32[1] = 1;           // asked by an application
+  free(atom);
+  xcb_send_event(c, 0, default_root_window(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&m));
+  xcb_flush(c);
+}
 
 }  // namespace
 
@@ -104,21 +140,68 @@ bool ViewWidget::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-QtPanel::QtPanel(Rect content_rect, bool key_capable)
-    : widget_(std::make_unique<PanelWidget>(this)), frame_(content_rect), key_capable_(key_capable) {
+QtPanel::QtPanel(const PanelDescription& description, QtPanelFactory& factory)
+    : description_(description), factory_(factory), widget_(std::make_unique<PanelWidget>(this)) {
+  const PanelDescription& d = description_;
+  Qt::WindowFlags f = Qt::FramelessWindowHint;
+  if (!d.shadow) f |= Qt::NoDropShadowWindowHint;
+  if (bypasses_window_manager()) {
+    // Override-redirect: above docks and task bars, with or without a
+    // window manager.
+    f |= Qt::Window | Qt::BypassWindowManagerHint | Qt::WindowStaysOnTopHint;
+  } else if (!managed_by_window_manager()) {
+    f |= Qt::ToolTip | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
+  } else {
+    // No task-bar entry.
+    f |= Qt::Tool;
+    if (d.level > kLevelNormal) f |= Qt::WindowStaysOnTopHint;
+    if (d.keyboard == PanelKeyboard::OnlyIfNeeded) f |= Qt::WindowDoesNotAcceptFocus;
+  }
+  if (d.passes_input_through) f |= Qt::WindowTransparentForInput;
+  widget_->setWindowFlags(f);
   widget_->setAttribute(Qt::WA_ShowWithoutActivating);
-  widget_->setAttribute(Qt::WA_X11DoNotAcceptFocus, !key_capable);
-  apply_window_flags();
+  widget_->setAttribute(Qt::WA_X11DoNotAcceptFocus, d.keyboard != PanelKeyboard::WhenTaken);
+  widget_->setWindowRole(role_name(d.role));
+
+  if (std::holds_alternative<ClearBackground>(d.background)) {
+    widget_->setAttribute(Qt::WA_TranslucentBackground);
+  } else if (auto* image = std::get_if<ImageBackground>(&d.background)) {
+    if (image->image && image->image->is_bgra_premultiplied()) {
+      // Shares the image's bytes; the description keeps them alive.
+      const Image& i = *image->image;
+      background_image_ = QImage(i.bytes(), static_cast<int>(i.width()), static_cast<int>(i.height()),
+                                 static_cast<qsizetype>(i.bytes_per_row()), QImage::Format_ARGB32_Premultiplied);
+      background_image_.setDevicePixelRatio(image->scale > 0 ? image->scale : 1.0);
+    }
+  } else if (auto* capsule = std::get_if<CapsuleBackground>(&d.background)) {
+    // The text is also the window's name, for assistive tools.
+    widget_->setWindowTitle(QString::fromStdString(capsule->text));
+    // Without a compositor a translucent window shows black corners: give
+    // the capsule its shape instead.
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, d.frame.width, d.frame.height), capsule->corner_radius, capsule->corner_radius);
+    widget_->setMask(QRegion(path.toFillPolygon().toPolygon()));
+  }
+
+  if (d.content) {
+    ViewHooks* hooks = d.content.get();
+    view_widget_ = new ViewWidget(widget_.get(), this, d.content);
+    view_widget_->setGeometry(0, 0, static_cast<int>(std::ceil(d.frame.width)), static_cast<int>(std::ceil(d.frame.height)));
+    view_ = std::make_shared<ViewHandle>(view_widget_.data());
+    hooks->set_view(view_.get());
+  }
+  // The widgets keep what they need; the description holds no program
+  // object longer than the panel.
+  description_.content.reset();
 }
 
-// Every panel goes here, also from inside one of its own views' event
-// handlers, with Qt's event delivery still using the widgets after the
-// handler returns: the panel is hidden at once and its widgets (with the
-// views' hooks) are freed once control is back in the event loop.
+// Every panel goes here, also from inside its own view's event handlers,
+// with Qt's event delivery still using the widgets after the handler
+// returns: the panel is hidden at once and its widgets (with the view's
+// hooks) are freed once control is back in the event loop.
 QtPanel::~QtPanel() {
-  if (key_panel == this) key_panel = nullptr;
-  for (auto& v : views_)
-    if (v) v->detach();
+  if (factory_.keyboard_holder_ == this) factory_.keyboard_holder_ = nullptr;
+  if (view_widget_) view_widget_->detach();
   PanelWidget* w = widget_.release();
   w->detach();
   w->releaseKeyboard();
@@ -126,124 +209,63 @@ QtPanel::~QtPanel() {
   w->deleteLater();
 }
 
-void QtPanel::apply_window_flags() {
-  Qt::WindowFlags f = Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
-  if (level_ >= kLevelOverlay) {
-    // Override-redirect: above docks and task bars, with or without a
-    // window manager.
-    f |= Qt::Window | Qt::BypassWindowManagerHint | Qt::WindowStaysOnTopHint;
-  } else if (!key_capable_) {
-    f |= Qt::ToolTip | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
-  } else {
-    f |= Qt::Tool;
-    if (level_ > kLevelNormal) f |= Qt::WindowStaysOnTopHint;
-  }
-  if (ignores_mouse_) f |= Qt::WindowTransparentForInput;
-  const bool was_visible = widget_->isVisible();
-  widget_->setWindowFlags(f);
-  if (was_visible) widget_->show();
+bool QtPanel::bypasses_window_manager() const { return description_.level >= kLevelOverlay; }
+
+bool QtPanel::managed_by_window_manager() const {
+  return !bypasses_window_manager() && description_.keyboard != PanelKeyboard::Never;
 }
 
-void QtPanel::setLevel(int level) {
-  level_ = level;
-  apply_window_flags();
-}
-
-void QtPanel::setIgnoresMouseEvents(bool ignores) {
-  ignores_mouse_ = ignores;
-  apply_window_flags();
-}
-
-void QtPanel::setBackgroundImage(ImageRef image, double scale) {
-  background_ = std::move(image);
-  background_qimage_ = QImage();
-  if (background_ && background_->is_bgra_premultiplied()) {
-    // Shares the image's bytes; background_ keeps them alive.
-    background_qimage_ = QImage(background_->bytes(), static_cast<int>(background_->width()),
-                                static_cast<int>(background_->height()),
-                                static_cast<qsizetype>(background_->bytes_per_row()),
-                                QImage::Format_ARGB32_Premultiplied);
-    background_qimage_.setDevicePixelRatio(scale > 0 ? scale : 1.0);
-  }
-  widget_->update();
-}
-
-void QtPanel::setCapsuleLabel(const std::string& text, double font_size, Point label_origin, double corner_radius) {
-  label_ = text;
-  font_size_ = font_size;
-  label_origin_ = label_origin;
-  radius_ = corner_radius;
-  // The text is also the window's name, for assistive tools.
-  widget_->setWindowTitle(QString::fromStdString(text));
-  // Without a compositor a translucent window shows black corners: give the
-  // capsule its shape instead.
-  QPainterPath path;
-  path.addRoundedRect(QRectF(0, 0, frame_.width, frame_.height), radius_, radius_);
-  widget_->setMask(QRegion(path.toFillPolygon().toPolygon()));
-  widget_->update();
-}
-
-std::shared_ptr<View> QtPanel::addView(std::shared_ptr<ViewHooks> hooks) {
-  ViewHooks* h = hooks.get();
-  auto* v = new ViewWidget(widget_.get(), this, std::move(hooks));
-  v->setGeometry(0, 0, static_cast<int>(std::ceil(frame_.width)), static_cast<int>(std::ceil(frame_.height)));
-  views_.push_back(v);
-  // The widget belongs to the panel; the handle only refers to it.
-  auto handle = std::make_shared<ViewHandle>(v);
-  h->set_view(handle.get());
-  return handle;
-}
-
-void QtPanel::makeFirstResponder(View* view) {
-  if (auto* handle = dynamic_cast<ViewHandle*>(view)) first_responder_ = handle->widget();
+QWidget* QtPanel::keyboard_target() const {
+  return view_widget_ ? static_cast<QWidget*>(view_widget_.data()) : widget_.get();
 }
 
 void QtPanel::paint(QWidget* on) {
   QPainter p(on);
-  const QRectF r(0, 0, frame_.width, frame_.height);
-  if (!background_qimage_.isNull()) {
-    p.drawImage(r, background_qimage_);
-  } else if (opaque_) {
-    p.fillRect(r, Qt::black);
-  }
-  if (!label_.empty() || radius_ > 0) {
+  const double width = description_.frame.width, height = description_.frame.height;
+  const QRectF r(0, 0, width, height);
+  if (std::holds_alternative<ImageBackground>(description_.background)) {
+    if (background_image_.isNull())
+      p.fillRect(r, Qt::black);
+    else
+      p.drawImage(r, background_image_);
+  } else if (auto* capsule = std::get_if<CapsuleBackground>(&description_.background)) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(36, 36, 38, 235));
-    p.drawRoundedRect(r, radius_, radius_);
+    p.drawRoundedRect(r, capsule->corner_radius, capsule->corner_radius);
     p.setPen(Qt::white);
-    QFont f = interface_font(font_size_, QFont::DemiBold);
+    QFont f = interface_font(capsule->font_size, QFont::DemiBold);
     p.setFont(f);
     QFontMetricsF m(f);
-    const double top = frame_.height - label_origin_.y - m.height();
-    p.drawText(QPointF(label_origin_.x, top + m.ascent()), QString::fromStdString(label_));
+    const double top = height - capsule->text_origin.y - m.height();
+    p.drawText(QPointF(capsule->text_origin.x, top + m.ascent()), QString::fromStdString(capsule->text));
   }
 }
 
-void QtPanel::orderFrontRegardless() {
-  const QRectF g = qt_rect_from_screen(frame_);
+void QtPanel::show() {
+  const QRectF g = qt_rect_from_screen(description_.frame);
   widget_->setGeometry(g.toAlignedRect());
-  for (auto& v : views_)
-    if (v) v->setGeometry(0, 0, widget_->width(), widget_->height());
+  if (view_widget_) view_widget_->setGeometry(0, 0, widget_->width(), widget_->height());
   widget_->show();
   widget_->raise();
+  // Windows the window manager never sees are on every workspace already.
+  if (description_.on_every_workspace && managed_by_window_manager()) show_on_every_workspace(widget_.get());
 }
 
-void QtPanel::orderOut() {
-  if (key_panel == this) key_panel = nullptr;
+void QtPanel::hide() {
+  if (factory_.keyboard_holder_ == this) factory_.keyboard_holder_ = nullptr;
   widget_->releaseKeyboard();
   widget_->hide();
 }
 
-void QtPanel::makeKeyWindow() {
-  if (!key_capable_ || !widget_->isVisible()) return;
-  key_panel = this;
-  QWidget* target = first_responder_ ? static_cast<QWidget*>(first_responder_.data()) : widget_.get();
-  target->setFocus(Qt::OtherFocusReason);
-  if (level_ >= kLevelOverlay) {
-    // The window manager gives override-redirect windows no focus: take the
-    // keyboard ourselves. Another client may still hold it for a moment
-    // (a closing menu), so try again for a while.
+void QtPanel::take_keyboard() {
+  if (description_.keyboard == PanelKeyboard::Never || !widget_->isVisible()) return;
+  factory_.keyboard_holder_ = this;
+  keyboard_target()->setFocus(Qt::OtherFocusReason);
+  if (bypasses_window_manager() || description_.keyboard == PanelKeyboard::OnlyIfNeeded) {
+    // The window manager gives this window no focus: take the keyboard
+    // ourselves. Another client may still hold it for a moment (a closing
+    // menu), so try again for a while.
     grab_keyboard(40);
   } else {
     widget_->activateWindow();
@@ -251,35 +273,34 @@ void QtPanel::makeKeyWindow() {
 }
 
 void QtPanel::grab_keyboard(int attempts_left) {
-  if (key_panel != this || !widget_->isVisible()) return;
-  QWidget* target = first_responder_ ? static_cast<QWidget*>(first_responder_.data()) : widget_.get();
+  if (factory_.keyboard_holder_ != this || !widget_->isVisible()) return;
   // The X grab first, one round trip per try; Qt's own keyboard grabber
   // (which key events it routes to) only once the X grab holds.
   QWindow* w = widget_->windowHandle();
   if (w && w->setKeyboardGrabEnabled(true)) {
-    target->grabKeyboard();
+    keyboard_target()->grabKeyboard();
     return;
   }
   if (attempts_left > 0) {
     // Runs only while the widget lives; a widget waiting to be freed has no
     // owner.
-    PanelWidget* w = widget_.get();
-    QTimer::singleShot(25, w, [w, attempts_left] {
-      if (w->owner()) w->owner()->grab_keyboard(attempts_left - 1);
+    PanelWidget* pw = widget_.get();
+    QTimer::singleShot(25, pw, [pw, attempts_left] {
+      if (pw->owner()) pw->owner()->grab_keyboard(attempts_left - 1);
     });
   }
 }
 
-bool QtPanel::isKeyWindow() const { return key_panel == this; }
+bool QtPanel::has_keyboard() const { return factory_.keyboard_holder_ == this; }
 
-bool QtPanel::isVisible() const { return widget_->isVisible(); }
+bool QtPanel::is_visible() const { return widget_->isVisible(); }
 
-std::unique_ptr<Panel> QtPanelFactory::make_key_panel(Rect content_rect) {
-  return std::make_unique<QtPanel>(content_rect, true);
+QtPanelFactory::~QtPanelFactory() {
+  if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-std::unique_ptr<Panel> QtPanelFactory::make_plain_panel(Rect content_rect) {
-  return std::make_unique<QtPanel>(content_rect, false);
+std::unique_ptr<Panel> QtPanelFactory::make_panel(const PanelDescription& description) {
+  return std::make_unique<QtPanel>(description, *this);
 }
 
 Size QtPanelFactory::label_fitting_size(const std::string& text, double font_size) const {

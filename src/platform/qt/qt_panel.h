@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
-#include <vector>
 
 #include "platform/panel.h"
 #include "platform/wheel_notches.h"
@@ -70,57 +69,52 @@ class ViewHandle : public View {
   QPointer<ViewWidget> widget_;
 };
 
+class QtPanelFactory;
+
 class QtPanel : public Panel {
  public:
-  QtPanel(Rect content_rect, bool key_capable);
+  QtPanel(const PanelDescription& description, QtPanelFactory& factory);
   ~QtPanel() override;
 
-  void setLevel(int level) override;
-  void setOpaque(bool opaque) override { opaque_ = opaque; }
-  void setHasShadow(bool) override {}
-  void setHidesOnDeactivate(bool) override {}
-  void setAnimationBehavior(int) override {}
-  void setAcceptsMouseMovedEvents(bool) override {}
-  void setCollectionBehavior(uint64_t) override {}
-  void setIgnoresMouseEvents(bool ignores) override;
-  void setBackgroundClear() override {}  // panels without an image or label show nothing
-  void setBackgroundImage(ImageRef image, double scale) override;
-  void setCapsuleLabel(const std::string& text, double font_size, Point label_origin, double corner_radius) override;
-  std::shared_ptr<View> addView(std::shared_ptr<ViewHooks> hooks) override;
-  void makeFirstResponder(View* view) override;
-  void orderFrontRegardless() override;
-  void orderOut() override;
-  void makeKeyWindow() override;
-  bool isKeyWindow() const override;
-  bool isVisible() const override;
-  Rect frame() const override { return frame_; }
+  std::shared_ptr<View> view() const override { return view_; }
+  void show() override;
+  void hide() override;
+  void take_keyboard() override;
+  bool has_keyboard() const override;
+  bool is_visible() const override;
+  Rect frame() const override { return description_.frame; }
 
   void paint(QWidget* on);
   QWidget* widget() const { return widget_.get(); }
 
  private:
-  void apply_window_flags();
+  // Not placed by the window manager: above docks and task bars, and never
+  // focused by it.
+  bool bypasses_window_manager() const;
+  // Placed by the window manager (the others are override-redirect).
+  bool managed_by_window_manager() const;
   void grab_keyboard(int attempts_left);
+  QWidget* keyboard_target() const;
 
+  PanelDescription description_;
+  QtPanelFactory& factory_;
   std::unique_ptr<PanelWidget> widget_;
-  Rect frame_;
-  bool key_capable_;
-  int level_ = kLevelNormal;
-  bool opaque_ = false, ignores_mouse_ = false;
-  ImageRef background_;
-  QImage background_qimage_;
-  std::string label_;
-  double font_size_ = 14, radius_ = 0;
-  Point label_origin_;
-  std::vector<QPointer<ViewWidget>> views_;
-  QPointer<ViewWidget> first_responder_;
+  QImage background_image_;  // shares the description's image bytes
+  QPointer<ViewWidget> view_widget_;
+  std::shared_ptr<ViewHandle> view_;
 };
 
 class QtPanelFactory : public PanelFactory {
  public:
-  std::unique_ptr<Panel> make_key_panel(Rect content_rect) override;
-  std::unique_ptr<Panel> make_plain_panel(Rect content_rect) override;
+  // Frees the widgets of dropped panels that still wait for the event loop.
+  // Every panel goes before its factory.
+  ~QtPanelFactory() override;
+  std::unique_ptr<Panel> make_panel(const PanelDescription& description) override;
   Size label_fitting_size(const std::string& text, double font_size) const override;
+
+ private:
+  friend class QtPanel;
+  QtPanel* keyboard_holder_ = nullptr;  // the panel that holds the keyboard now, if any
 };
 
 // The program's interface font at `pixel_size` (points equal pixels).
