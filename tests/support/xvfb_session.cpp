@@ -360,7 +360,7 @@ xcb_window_t XvfbSession::create_window(const TestWindowSpec& spec) {
   const xcb_window_t w = xcb_generate_id(conn_);
   // The server paints the background itself, so no event loop is needed
   // for the window to show its colour.
-  const uint32_t values[] = {spec.rgb & 0xffffffu, spec.override_redirect ? 1u : 0u};
+  const uint32_t values[] = {spec.pixel.value_or(spec.rgb & 0xffffffu), spec.override_redirect ? 1u : 0u};
   xcb_create_window(conn_, XCB_COPY_FROM_PARENT, w, screen->root, static_cast<int16_t>(spec.x),
                     static_cast<int16_t>(spec.y), static_cast<uint16_t>(spec.width), static_cast<uint16_t>(spec.height),
                     0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,

@@ -36,7 +36,10 @@ struct CommandResult {
 // A plain window painted in one colour by the server itself.
 struct TestWindowSpec {
   int x = 0, y = 0, width = 100, height = 100;
-  uint32_t rgb = 0xffffff;  // 0xRRGGBB
+  uint32_t rgb = 0xffffff;  // 0xRRGGBB, on a 24-bit screen
+  // The background as a pixel value of the root visual instead (for
+  // screens of other depths).
+  std::optional<uint32_t> pixel;
   std::string wm_instance = "kvtest";
   std::string wm_class = "KvTest";  // empty: no WM_CLASS
   std::optional<uint32_t> pid;      // _NET_WM_PID

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <future>
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "platform/x11/screen_grabber.h"
 #include "platform/x11/x11_monitors.h"
@@ -237,16 +239,110 @@ TEST(CaptureService, RequestsWithoutPixelsCompleteWithNone) {
   }
 }
 
-TEST(CaptureService, OnlyTrueColorOf24Or32Bits) {
+// Screens of every depth we can read. Each paints four windows with pixel
+// values of its root visual, and names the colours they must come out as:
+// colours narrower or wider than 8 bits are scaled to the nearest of the
+// 256 levels.
+struct DepthCase {
+  const char* name;
+  int depth;
+  std::vector<std::string> server_args;
+  std::array<uint32_t, 4> pixels;
+  std::array<uint32_t, 4> rgb;
+};
+
+const DepthCase kDepths[] = {
+    {"Depth16", 16, {}, {0xf800, 0x07e0, 0x8410, 0x08be}, {0xff0000, 0x00ff00, 0x848284, 0x0814f7}},
+    {"Depth15", 15, {}, {0x7c00, 0x03e0, 0x4210, 0x0c3e}, {0xff0000, 0x00ff00, 0x848484, 0x1908f7}},
+    {"Depth24", 24, {}, {0xff0000, 0x00ff00, 0x123456, 0x0814f7}, {0xff0000, 0x00ff00, 0x123456, 0x0814f7}},
+    {"Depth30", 30, {}, {0x3ff00000, 0x000ffc00, 0x20080200, 0x003fe801}, {0xff0000, 0x00ff00, 0x808080, 0x01fe00}},
+    // 8-bit TrueColor (3-3-2, blue on top) as the default visual.
+    {"Depth8TrueColor", 8, {"-cc", "4"}, {0x07, 0x38, 0x4b, 0xc0}, {0xff0000, 0x00ff00, 0x6d2455, 0x0000ff}},
+};
+
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
+
+class DepthTest : public ::testing::TestWithParam<std::tuple<DepthCase, bool>> {};
+
+TEST_P(DepthTest, EveryPixelExactAndOpaque) {
+  const auto& [depth, shared_memory] = GetParam();
   XvfbOptions o;
-  o.width = 320;
-  o.height = 200;
-  o.depth = 16;
+  o.width = kWidth;
+  o.height = kHeight;
+  o.depth = depth.depth;
+  o.server_args = depth.server_args;
+  o.server_args.push_back("-br");
+  if (!shared_memory) o.server_args.insert(o.server_args.end(), {"-extension", "MIT-SHM"});
   XvfbSession x(o);
-  X11CaptureOptions co;
-  co.display = x.display();
-  X11ScreenshotService service({}, co);
-  EXPECT_EQ(capture(service, {0, 0, 10, 10}), nullptr);
+  // Two overlapping windows, a band across the whole root (and a strip
+  // boundary of the wider pixels), and the bottom-right corner.
+  const std::vector<Painted> painted{
+      {10, 20, 30, 10, depth.rgb[0]},
+      {35, 25, 20, 20, depth.rgb[1]},
+      {0, 810, kWidth, 20, depth.rgb[2]},
+      {kWidth - 10, kHeight - 10, 10, 10, depth.rgb[3]},
+  };
+  for (size_t i = 0; i < painted.size(); ++i) {
+    TestWindowSpec w;
+    w.x = painted[i].x;
+    w.y = painted[i].y;
+    w.width = painted[i].width;
+    w.height = painted[i].height;
+    w.pixel = depth.pixels[i];
+    x.create_window(w);
+  }
+  ScreenGrabber grabber(x.display(), std::chrono::milliseconds(5000));
+  struct Case {
+    const char* what;
+    PixelRect area;
+  } cases[] = {
+      {"the whole root", {0, 0, kWidth, kHeight}},
+      {"an odd width: padded rows", {5, 15, 61, 40}},
+      {"one pixel", {36, 26, 1, 1}},
+      {"over the top-left edge of the root: black beyond", {-10, -5, 31, 40}},
+      {"over the bottom-right corner: black beyond", {kWidth - 20, kHeight - 20, 40, 40}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImageRef img = grabber.grab(c.area);
+    expect_layout(img, static_cast<uint32_t>(c.area.width), static_cast<uint32_t>(c.area.height));
+    if (img) {
+      EXPECT_EQ(first_difference(*img, c.area.x, c.area.y, painted), "");
+    }
+  }
+  EXPECT_EQ(grabber.uses_shared_memory(), shared_memory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, DepthTest, ::testing::Combine(::testing::ValuesIn(kDepths), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "Shm" : "PlainGetImage");
+                         });
+
+// Palette screens show their pixels through a colour map that clients may
+// change at any time: no capture, and no crash.
+TEST(CaptureService, PaletteScreensCompleteWithNone) {
+  struct Case {
+    const char* what;
+    int depth;
+    std::vector<std::string> server_args;
+  } cases[] = {
+      {"8-bit PseudoColor", 8, {}},
+      {"24-bit DirectColor", 24, {"-cc", "5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    XvfbOptions o;
+    o.width = 320;
+    o.height = 200;
+    o.depth = c.depth;
+    o.server_args = c.server_args;
+    XvfbSession x(o);
+    X11CaptureOptions co;
+    co.display = x.display();
+    X11ScreenshotService service({}, co);
+    EXPECT_EQ(capture(service, {0, 0, 10, 10}), nullptr);
+  }
 }
 
 TEST(CaptureService, ConcurrentRequestsCompleteExactlyOnceEach) {

@@ -1,5 +1,6 @@
 #include "platform/x11/screen_grabber.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -26,33 +27,40 @@ constexpr int64_t kMaxSide = 32767;
 // a usual desk), besides those that images hold.
 constexpr size_t kKeptSegments = 2;
 
-std::vector<PixelRect> strips_of(const PixelRect& r) {
-  const size_t row_bytes = static_cast<size_t>(r.width) * 4;
+// Strips of `r` whose rows are `row_bytes` long in the server's layout.
+std::vector<PixelRect> strips_of(const PixelRect& r, size_t row_bytes) {
   const int64_t rows = std::max<int64_t>(1, static_cast<int64_t>(kStripBytes / row_bytes));
   std::vector<PixelRect> out;
   for (int64_t y = 0; y < r.height; y += rows) out.push_back({r.x, r.y + y, r.width, std::min(rows, r.height - y)});
   return out;
 }
 
-// The layout of the root window's pixels, when we can read them: a
-// TrueColor visual of depth 24 or 32 stored in 32-bit pixels.
-std::optional<SourcePixelFormat> root_format(const XConnection& conn) {
+// The conversion of the root window's pixels, when we can read them: a
+// TrueColor visual whose pixels PixelConverter knows.
+std::optional<PixelConverter> root_converter(const XConnection& conn) {
   const xcb_setup_t* setup = xcb_get_setup(conn.get());
   const xcb_screen_t* screen = conn.screen();
-  if (screen->root_depth != 24 && screen->root_depth != 32) return std::nullopt;
-  bool bpp32 = false;
-  for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
-    if (it.data->depth == screen->root_depth) bpp32 = it.data->bits_per_pixel == 32;
-  if (!bpp32) return std::nullopt;
+  SourcePixelFormat f;
+  f.msb_first = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+  bool known_depth = false;
+  for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
+    if (it.data->depth != screen->root_depth) continue;
+    f.bits_per_pixel = it.data->bits_per_pixel;
+    f.scanline_pad = it.data->scanline_pad;
+    known_depth = true;
+  }
+  if (!known_depth) return std::nullopt;
   for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
     if (d.data->depth != screen->root_depth) continue;
     for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
       if (v.data->visual_id != screen->root_visual) continue;
-      if (v.data->_class != XCB_VISUAL_CLASS_TRUE_COLOR || v.data->bits_per_rgb_value != 8) return std::nullopt;
-      SourcePixelFormat f{v.data->red_mask, v.data->green_mask, v.data->blue_mask,
-                          setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST};
-      if (!can_convert(f)) return std::nullopt;
-      return f;
+      // A DirectColor or palette visual shows its pixels through a colour
+      // map that clients may change at any time: no fixed conversion.
+      if (v.data->_class != XCB_VISUAL_CLASS_TRUE_COLOR) return std::nullopt;
+      f.red_mask = v.data->red_mask;
+      f.green_mask = v.data->green_mask;
+      f.blue_mask = v.data->blue_mask;
+      return PixelConverter::make(f);
     }
   }
   return std::nullopt;
@@ -70,7 +78,7 @@ void ScreenGrabber::disconnect() {
   // server lets go of all of them with the connection.
   pool_.reset();
   conn_.reset();
-  format_.reset();
+  converter_.reset();
   shm_usable_ = false;
 }
 
@@ -83,7 +91,7 @@ bool ScreenGrabber::connect() {
   if (conn_) return true;
   conn_ = XConnection::open(display_);
   if (!conn_) return false;
-  format_ = root_format(*conn_);
+  converter_ = root_converter(*conn_);
   // Asking for the extension here, against the deadline, spares the first
   // shared-memory request a blocking query.
   xcb_prefetch_extension_data(conn_->get(), &xcb_shm_id);
@@ -99,48 +107,21 @@ bool ScreenGrabber::connect() {
 
 ImageRef ScreenGrabber::grab(const PixelRect& area) {
   if (area.empty() || area.width > kMaxSide || area.height > kMaxSide) return nullptr;
-  if (!connect() || !format_) return nullptr;
+  if (!connect() || !converter_) return nullptr;
   const auto deadline = XConnection::Clock::now() + timeout_;
   const xcb_screen_t* screen = conn_->screen();
   const PixelRect inside = intersect(area, {0, 0, screen->width_in_pixels, screen->height_in_pixels});
   if (inside.empty()) return nullptr;
 
   ImageRef image;
-  if (shm_usable_ && inside == area) {
-    // The usual case: the image is the segment the server wrote into.
+  if (shm_usable_) {
     bool shm_failed = false;
-    image = grab_into_segment(area, deadline, &shm_failed);
+    image = grab_into_segment(area, inside, deadline, &shm_failed);
     if (shm_failed && !conn_->broken()) shm_usable_ = false;
   }
-  if (!image && !conn_->broken()) {
-    // Partly beyond the root, or no shared memory: a buffer of the whole
-    // area, black where the root has no pixels.
-    const size_t stride = static_cast<size_t>(area.width) * 4;
-    const size_t length = stride * static_cast<size_t>(area.height);
-    std::shared_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[length]);
-    if (!bytes) return nullptr;
-    if (inside != area) fill_opaque_black(bytes.get(), stride, 0, 0, area.width, area.height);
-    uint8_t* dst =
-        bytes.get() + static_cast<size_t>(inside.y - area.y) * stride + static_cast<size_t>(inside.x - area.x) * 4;
-    bool ok = false;
-    if (shm_usable_) {
-      std::unique_ptr<ShmSegment> segment =
-          pool_->take(*conn_, static_cast<size_t>(inside.width) * 4 * static_cast<size_t>(inside.height), deadline);
-      const size_t src_stride = static_cast<size_t>(inside.width) * 4;
-      ok = segment && grab_shm(inside, *segment, deadline, [&](int64_t row, int64_t rows) {
-             const size_t r = static_cast<size_t>(row);
-             copy_rows_opaque(segment->data() + r * src_stride, src_stride, dst + r * stride, stride,
-                              static_cast<size_t>(inside.width), static_cast<size_t>(rows), *format_);
-           });
-      if (segment && !conn_->broken()) pool_->put_back(std::move(segment));
-      if (!ok && !conn_->broken()) shm_usable_ = false;
-    }
-    // Shared memory refused (a remote server, a segment it cannot attach):
-    // plain requests from now on, on this connection.
-    if (!ok && !conn_->broken()) ok = grab_plain(inside, dst, stride, deadline);
-    if (ok) image = Image::make_bgra(static_cast<uint32_t>(area.width), static_cast<uint32_t>(area.height), stride,
-                                     std::move(bytes), length);
-  }
+  // Shared memory refused (a remote server, a segment it cannot attach):
+  // plain requests from now on, on this connection.
+  if (!image && !conn_->broken()) image = grab_into_buffer(area, inside, deadline);
   if (conn_->broken()) {
     disconnect();
     return nullptr;
@@ -150,7 +131,8 @@ ImageRef ScreenGrabber::grab(const PixelRect& area) {
   return image;
 }
 
-ImageRef ScreenGrabber::grab_into_segment(const PixelRect& area, Deadline deadline, bool* shm_failed) {
+ImageRef ScreenGrabber::grab_into_segment(const PixelRect& area, const PixelRect& inside, Deadline deadline,
+                                          bool* shm_failed) {
   const size_t stride = static_cast<size_t>(area.width) * 4;
   const size_t length = stride * static_cast<size_t>(area.height);
   std::unique_ptr<ShmSegment> segment = pool_->take(*conn_, length, deadline);
@@ -159,13 +141,34 @@ ImageRef ScreenGrabber::grab_into_segment(const PixelRect& area, Deadline deadli
     return nullptr;
   }
   uint8_t* data = segment->data();
-  const bool ok = grab_shm(area, *segment, deadline, [&](int64_t row, int64_t rows) {
-    // In place, strip by strip, while the server fills the next one.
-    uint8_t* p = data + static_cast<size_t>(row) * stride;
-    copy_rows_opaque(p, stride, p, stride, static_cast<size_t>(area.width), static_cast<size_t>(rows), *format_);
-  });
+  const PixelConverter& convert = *converter_;
+  const size_t width = static_cast<size_t>(inside.width);
+  const size_t src_stride = convert.source_stride(width);
+  bool ok = false;
+  if (inside == area && src_stride == stride) {
+    // The usual case: the server writes into the image's own memory, and
+    // each strip is converted in place while the server fills the next.
+    ok = grab_shm(area, *segment, deadline, [&](int64_t row, int64_t rows) {
+      uint8_t* p = data + static_cast<size_t>(row) * stride;
+      convert.copy_rows_opaque(p, stride, p, stride, width, static_cast<size_t>(rows));
+    });
+  } else {
+    // Partly beyond the root (black there), or pixels of another size: the
+    // server writes into a second segment, converted from there.
+    if (inside != area) fill_opaque_black(data, stride, 0, 0, area.width, area.height);
+    uint8_t* dst =
+        data + static_cast<size_t>(inside.y - area.y) * stride + static_cast<size_t>(inside.x - area.x) * 4;
+    std::unique_ptr<ShmSegment> source =
+        pool_->take(*conn_, src_stride * static_cast<size_t>(inside.height), deadline);
+    ok = source && grab_shm(inside, *source, deadline, [&](int64_t row, int64_t rows) {
+           const size_t r = static_cast<size_t>(row);
+           convert.copy_rows_opaque(source->data() + r * src_stride, src_stride, dst + r * stride, stride, width,
+                                    static_cast<size_t>(rows));
+         });
+    if (source && !conn_->broken()) pool_->put_back(std::move(source));
+  }
   if (!ok) {
-    // After a timeout the server may still write into this segment: it goes
+    // After a timeout the server may still write into a segment: it goes
     // with the connection. After an error it can serve again.
     if (!conn_->broken()) {
       pool_->put_back(std::move(segment));
@@ -177,11 +180,24 @@ ImageRef ScreenGrabber::grab_into_segment(const PixelRect& area, Deadline deadli
                           pool_->share(std::move(segment)), length);
 }
 
+ImageRef ScreenGrabber::grab_into_buffer(const PixelRect& area, const PixelRect& inside, Deadline deadline) {
+  const size_t stride = static_cast<size_t>(area.width) * 4;
+  const size_t length = stride * static_cast<size_t>(area.height);
+  std::shared_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[length]);
+  if (!bytes) return nullptr;
+  if (inside != area) fill_opaque_black(bytes.get(), stride, 0, 0, area.width, area.height);
+  uint8_t* dst =
+      bytes.get() + static_cast<size_t>(inside.y - area.y) * stride + static_cast<size_t>(inside.x - area.x) * 4;
+  if (!grab_plain(inside, dst, stride, deadline)) return nullptr;
+  return Image::make_bgra(static_cast<uint32_t>(area.width), static_cast<uint32_t>(area.height), stride,
+                          std::move(bytes), length);
+}
+
 template <typename StripDone>
 bool ScreenGrabber::grab_shm(const PixelRect& inside, ShmSegment& segment, Deadline deadline, StripDone&& strip_done) {
   xcb_connection_t* c = conn_->get();
-  const size_t stride = static_cast<size_t>(inside.width) * 4;
-  const std::vector<PixelRect> parts = strips_of(inside);
+  const size_t stride = converter_->source_stride(static_cast<size_t>(inside.width));
+  const std::vector<PixelRect> parts = strips_of(inside, stride);
   // The strips together show one moment, as one request would: nobody
   // draws between them.
   const bool hold_server = parts.size() > 1;
@@ -210,8 +226,8 @@ bool ScreenGrabber::grab_shm(const PixelRect& inside, ShmSegment& segment, Deadl
 
 bool ScreenGrabber::grab_plain(const PixelRect& inside, uint8_t* dst, size_t dst_stride, Deadline deadline) {
   xcb_connection_t* c = conn_->get();
-  const size_t src_stride = static_cast<size_t>(inside.width) * 4;
-  const std::vector<PixelRect> parts = strips_of(inside);
+  const size_t src_stride = converter_->source_stride(static_cast<size_t>(inside.width));
+  const std::vector<PixelRect> parts = strips_of(inside, src_stride);
   const bool hold_server = parts.size() > 1;
   if (hold_server) xcb_grab_server(c);
   std::vector<unsigned> sequences;
@@ -231,8 +247,8 @@ bool ScreenGrabber::grab_plain(const PixelRect& inside, uint8_t* dst, size_t dst
       return false;
     }
     const size_t row = static_cast<size_t>(parts[i].y - inside.y);
-    copy_rows_opaque(xcb_get_image_data(reply.get()), src_stride, dst + row * dst_stride, dst_stride,
-                     static_cast<size_t>(parts[i].width), rows, *format_);
+    converter_->copy_rows_opaque(xcb_get_image_data(reply.get()), src_stride, dst + row * dst_stride, dst_stride,
+                                 static_cast<size_t>(parts[i].width), rows);
   }
   return true;
 }

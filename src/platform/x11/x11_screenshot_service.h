@@ -47,7 +47,8 @@ class X11ScreenshotService final : public ScreenshotService {
   // rounded), opaque, premultiplied B,G,R,A; the part beyond the root window
   // is opaque black. With none when the request touches no screen or no
   // root pixel, when there is no X server, when the root visual is not
-  // 24/32-bit TrueColor, or when the server does not answer in time.
+  // TrueColor (a palette: see ScreenGrabber::grab), or when the server
+  // does not answer in time.
   void captureImageInRect(Rect rect, std::function<void(ImageRef)> completion) override;
 
  private:
