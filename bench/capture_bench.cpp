@@ -15,8 +15,10 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "platform/x11/pixel_convert.h"
 #include "platform/x11/x11_screenshot_service.h"
 #include "support/xvfb_session.h"
 
@@ -24,25 +26,30 @@ namespace {
 
 constexpr int kWidth = 3840, kHeight = 2160;
 
+std::unique_ptr<kv::testing::XvfbSession> painted_session(int depth) {
+  kv::testing::XvfbOptions o;
+  o.width = kWidth;
+  o.height = kHeight;
+  o.depth = depth;
+  o.two_monitors = true;
+  auto x = std::make_unique<kv::testing::XvfbSession>(o);
+  // Something other than one flat colour on screen (pixel values: any
+  // colours will do).
+  for (int i = 0; i < 16; ++i) {
+    kv::testing::TestWindowSpec w;
+    w.x = i * 230;
+    w.y = i * 120;
+    w.width = 900;
+    w.height = 700;
+    w.pixel = 0x10203040u * static_cast<uint32_t>(i + 1) & ((uint64_t{1} << depth) - 1);
+    x->create_window(w);
+  }
+  return x;
+}
+
+// The usual 24-bit screen.
 kv::testing::XvfbSession& session() {
-  static auto s = [] {
-    kv::testing::XvfbOptions o;
-    o.width = kWidth;
-    o.height = kHeight;
-    o.two_monitors = true;
-    auto x = std::make_unique<kv::testing::XvfbSession>(o);
-    // Something other than one flat colour on screen.
-    for (int i = 0; i < 16; ++i) {
-      kv::testing::TestWindowSpec w;
-      w.x = i * 230;
-      w.y = i * 120;
-      w.width = 900;
-      w.height = 700;
-      w.rgb = 0x102030u * static_cast<uint32_t>(i + 1);
-      x->create_window(w);
-    }
-    return x;
-  }();
+  static auto s = painted_session(24);
   return *s;
 }
 
@@ -67,8 +74,8 @@ struct Countdown {
 // segment made once, on a connection of its own, nothing else.
 class BareGrabber {
  public:
-  BareGrabber() {
-    c_ = xcb_connect(session().display().c_str(), nullptr);
+  explicit BareGrabber(const std::string& display = session().display()) {
+    c_ = xcb_connect(display.c_str(), nullptr);
     root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
     const size_t bytes = size_t{kWidth} * kHeight * 4;
     const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
@@ -176,6 +183,56 @@ void BM_ServiceOverBareInTurns(benchmark::State& state) {
   state.counters["ratio"] = state.counters["service_ms"] / state.counters["bare_ms"];
 }
 BENCHMARK(BM_ServiceOverBareInTurns)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A whole display of a screen of another depth: 16-bit pixels (5-6-5) are
+// converted into memory of their own, 30-bit ones (10-10-10) in place, both
+// through scale tables.
+void BM_ServiceCaptureAtDepth(benchmark::State& state) {
+  const int depth = static_cast<int>(state.range(0));
+  auto x = painted_session(depth);
+  kv::X11CaptureOptions o;
+  o.display = x->display();
+  kv::X11ScreenshotService service({}, o);
+  const std::vector<kv::Rect> whole{{0, 0, kWidth, kHeight}};
+  for (int i = 0; i < 5; ++i) capture_all(service, whole);
+  for (auto _ : state)
+    if (!capture_all(service, whole)) state.SkipWithError("capture failed");
+}
+BENCHMARK(BM_ServiceCaptureAtDepth)->Arg(16)->Arg(24)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The bare grab on such a screen, for comparison.
+void BM_BareShmGrabAtDepth(benchmark::State& state) {
+  auto x = painted_session(static_cast<int>(state.range(0)));
+  BareGrabber bare(x->display());
+  for (auto _ : state)
+    if (!bare.grab({0, 0, kWidth, kHeight})) state.SkipWithError("grab failed");
+}
+BENCHMARK(BM_BareShmGrabAtDepth)->Arg(16)->Arg(24)->Arg(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The conversion alone over a whole 3840 x 2160 display, one thread, from
+// a buffer in the server's layout into another.
+void BM_ConvertPixels(benchmark::State& state, kv::SourcePixelFormat format) {
+  const auto converter = kv::PixelConverter::make(format);
+  if (!converter) {
+    state.SkipWithError("no conversion");
+    return;
+  }
+  const size_t src_stride = converter->source_stride(kWidth);
+  std::vector<uint8_t> src(src_stride * kHeight), dst(size_t{kWidth} * 4 * kHeight);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 131 + (i >> 12));
+  for (auto _ : state) {
+    converter->copy_rows_opaque(src.data(), src_stride, dst.data(), size_t{kWidth} * 4, kWidth, kHeight);
+    benchmark::DoNotOptimize(dst.data());
+  }
+}
+BENCHMARK_CAPTURE(BM_ConvertPixels, XRGB32, kv::SourcePixelFormat{0xff0000, 0xff00, 0xff, 32, 32, false})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertPixels, XBGR32, kv::SourcePixelFormat{0xff, 0xff00, 0xff0000, 32, 32, false})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertPixels, RGB565, kv::SourcePixelFormat{0xf800, 0x7e0, 0x1f, 16, 32, false})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ConvertPixels, XRGB2101010, kv::SourcePixelFormat{0x3ff00000, 0xffc00, 0x3ff, 32, 32, false})
+    ->Unit(benchmark::kMillisecond);
 
 // A service of its own per capture: starting a worker, connecting, and
 // making the shared memory and the image buffer afresh (every page faults

@@ -19,15 +19,31 @@ bool is_colour_mask(uint32_t mask) {
   return (run & (run + 1)) == 0 && std::popcount(run) <= kMaxColourBits;
 }
 
+constexpr bool kLittleHost = std::endian::native == std::endian::little;
+// Where each byte of B,G,R,A in memory sits in a host word.
+constexpr int kBlueAt = kLittleHost ? 0 : 24, kGreenAt = kLittleHost ? 8 : 16, kRedAt = kLittleHost ? 16 : 8,
+              kAlphaAt = kLittleHost ? 24 : 0;
+constexpr uint32_t kOpaque = uint32_t{0xff} << kAlphaAt;
+
 // The pixel value at p, stored in N bytes in the server's byte order.
 template <size_t N, bool MsbFirst>
 uint32_t load_pixel(const uint8_t* p) {
-  uint32_t w = 0;
-  for (size_t i = 0; i < N; ++i) {
-    const size_t shift = 8 * (MsbFirst ? N - 1 - i : i);
-    w |= uint32_t{p[i]} << shift;
+  if constexpr (N == 1) {
+    return p[0];
+  } else if constexpr (N == 3) {
+    return MsbFirst ? (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]
+                    : (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+  } else if constexpr (N == 2) {
+    uint16_t w;
+    std::memcpy(&w, p, 2);
+    if constexpr (MsbFirst == kLittleHost) w = __builtin_bswap16(w);
+    return w;
+  } else {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    if constexpr (MsbFirst == kLittleHost) w = __builtin_bswap32(w);
+    return w;
   }
-  return w;
 }
 
 // The common case: B,G,R,X in memory already; only the fourth byte changes.
@@ -40,46 +56,16 @@ void copy_row_bgrx(const uint8_t* src, uint8_t* dst, size_t width) {
   }
 }
 
-struct Shifts {
-  int blue, green, red;
-};
-
-// Every colour 8 bits wide: each is its byte of the shifted pixel value.
-template <size_t N, bool MsbFirst>
-void copy_rows_bytes(const uint8_t* src, size_t src_stride, uint8_t* dst, size_t dst_stride, size_t width,
-                     size_t rows, Shifts s) {
+// Each pixel value read from N bytes becomes the B,G,R,A word to_bgra(value).
+template <size_t N, bool MsbFirst, typename ToBgra>
+void convert_rows(const uint8_t* src, size_t src_stride, uint8_t* dst, size_t dst_stride, size_t width,
+                  size_t rows, ToBgra to_bgra) {
   for (size_t y = 0; y < rows; ++y) {
     const uint8_t* p = src + y * src_stride;
     uint8_t* q = dst + y * dst_stride;
-    for (size_t i = 0; i < width; ++i, p += N, q += 4) {
-      const uint32_t w = load_pixel<N, MsbFirst>(p);
-      q[0] = static_cast<uint8_t>(w >> s.blue);
-      q[1] = static_cast<uint8_t>(w >> s.green);
-      q[2] = static_cast<uint8_t>(w >> s.red);
-      q[3] = 0xff;
-    }
-  }
-}
-
-// A colour's shift, largest value and 8-bit values.
-struct Lookup {
-  int shift;
-  uint32_t max;
-  const uint8_t* to8;
-};
-
-template <size_t N, bool MsbFirst>
-void copy_rows_scaled(const uint8_t* src, size_t src_stride, uint8_t* dst, size_t dst_stride, size_t width,
-                      size_t rows, Lookup b, Lookup g, Lookup r) {
-  for (size_t y = 0; y < rows; ++y) {
-    const uint8_t* p = src + y * src_stride;
-    uint8_t* q = dst + y * dst_stride;
-    for (size_t i = 0; i < width; ++i, p += N, q += 4) {
-      const uint32_t w = load_pixel<N, MsbFirst>(p);
-      q[0] = b.to8[(w >> b.shift) & b.max];
-      q[1] = g.to8[(w >> g.shift) & g.max];
-      q[2] = r.to8[(w >> r.shift) & r.max];
-      q[3] = 0xff;
+    for (size_t i = 0; i < width; ++i) {
+      const uint32_t v = to_bgra(load_pixel<N, MsbFirst>(p + N * i));
+      std::memcpy(q + 4 * i, &v, 4);
     }
   }
 }
@@ -103,6 +89,10 @@ void with_layout(size_t bytes, bool msb_first, F&& f) {
   }
 }
 
+// The nearest of the 256 levels to v of 0..max: 0 stays 0 and max becomes
+// 255.
+uint32_t to_8_bits(uint32_t v, uint32_t max) { return (v * 255 + max / 2) / max; }
+
 }  // namespace
 
 std::optional<PixelConverter> PixelConverter::make(const SourcePixelFormat& f) {
@@ -124,18 +114,29 @@ std::optional<PixelConverter> PixelConverter::make(const SourcePixelFormat& f) {
     c.channels_[i].max = masks[i] >> c.channels_[i].shift;
     all_bytes = all_bytes && c.channels_[i].max == 0xffu;
   }
-  const bool native_words = bpp == 32 && !f.msb_first && std::endian::native == std::endian::little;
-  if (native_words && f.red_mask == 0xff0000u && f.green_mask == 0xff00u && f.blue_mask == 0xffu) {
+  const int at[3] = {kBlueAt, kGreenAt, kRedAt};
+  if (bpp == 32 && !f.msb_first && kLittleHost && f.red_mask == 0xff0000u && f.green_mask == 0xff00u &&
+      f.blue_mask == 0xffu) {
     c.kind_ = Kind::NativeBgrx;
+  } else if (bpp <= 16) {
+    // At most 64 Ki pixel values: one lookup per pixel.
+    c.kind_ = Kind::PixelTable;
+    c.table_.resize(size_t{1} << bpp);
+    for (uint32_t v = 0; v < c.table_.size(); ++v) {
+      uint32_t word = kOpaque;
+      for (size_t i = 0; i < 3; ++i) {
+        const Channel& ch = c.channels_[i];
+        word |= to_8_bits((v >> ch.shift) & ch.max, ch.max) << at[i];
+      }
+      c.table_[v] = word;
+    }
   } else if (all_bytes) {
     c.kind_ = Kind::Bytes;
   } else {
-    c.kind_ = Kind::Scaled;
+    c.kind_ = Kind::ChannelTables;
     for (size_t i = 0; i < 3; ++i) {
       const uint32_t max = c.channels_[i].max;
-      c.scale_[i].resize(size_t{max} + 1);
-      // The nearest of the 256 levels: 0 stays 0 and max becomes 255.
-      for (uint32_t v = 0; v <= max; ++v) c.scale_[i][v] = static_cast<uint8_t>((v * 255 + max / 2) / max);
+      for (uint32_t v = 0; v <= max; ++v) c.table_.push_back((to_8_bits(v, max) << at[i]) | (i == 2 ? kOpaque : 0));
     }
   }
   return c;
@@ -158,17 +159,31 @@ void PixelConverter::copy_rows_opaque(const uint8_t* src, size_t src_stride, uin
       for (size_t y = 0; y < rows; ++y) copy_row_bgrx(src + y * src_stride, dst + y * dst_stride, width);
       return;
     case Kind::Bytes: {
-      const Shifts s{channels_[0].shift, channels_[1].shift, channels_[2].shift};
+      const int b = channels_[0].shift, g = channels_[1].shift, r = channels_[2].shift;
       with_layout(bytes_per_pixel(), format_.msb_first, [&]<size_t N, bool Msb>() {
-        copy_rows_bytes<N, Msb>(src, src_stride, dst, dst_stride, width, rows, s);
+        convert_rows<N, Msb>(src, src_stride, dst, dst_stride, width, rows, [=](uint32_t w) {
+          return (((w >> b) & 0xffu) << kBlueAt) | (((w >> g) & 0xffu) << kGreenAt) | (((w >> r) & 0xffu) << kRedAt) |
+                 kOpaque;
+        });
       });
       return;
     }
-    case Kind::Scaled: {
-      Lookup l[3];
-      for (size_t i = 0; i < 3; ++i) l[i] = {channels_[i].shift, channels_[i].max, scale_[i].data()};
+    case Kind::PixelTable: {
+      const uint32_t* table = table_.data();
       with_layout(bytes_per_pixel(), format_.msb_first, [&]<size_t N, bool Msb>() {
-        copy_rows_scaled<N, Msb>(src, src_stride, dst, dst_stride, width, rows, l[0], l[1], l[2]);
+        convert_rows<N, Msb>(src, src_stride, dst, dst_stride, width, rows, [=](uint32_t w) { return table[w]; });
+      });
+      return;
+    }
+    case Kind::ChannelTables: {
+      const Channel b = channels_[0], g = channels_[1], r = channels_[2];
+      const uint32_t* tb = table_.data();
+      const uint32_t* tg = tb + b.max + 1;
+      const uint32_t* tr = tg + g.max + 1;
+      with_layout(bytes_per_pixel(), format_.msb_first, [&]<size_t N, bool Msb>() {
+        convert_rows<N, Msb>(src, src_stride, dst, dst_stride, width, rows, [=](uint32_t w) {
+          return tb[(w >> b.shift) & b.max] | tg[(w >> g.shift) & g.max] | tr[(w >> r.shift) & r.max];
+        });
       });
       return;
     }

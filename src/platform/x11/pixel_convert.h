@@ -49,9 +49,11 @@ class PixelConverter {
 
  private:
   enum class Kind {
-    NativeBgrx,  // 32-bit x,r,g,b words, least significant byte first
-    Bytes,       // every colour 8 bits wide: shifted out
-    Scaled,      // some colour of another width: looked up
+    NativeBgrx,     // 32-bit x,r,g,b words in host order: alpha set
+    Bytes,          // 24 or 32 bits, every colour 8 bits wide: shifted out
+    PixelTable,     // 8 or 16 bits: each pixel value looked up whole
+    ChannelTables,  // 24 or 32 bits, some colour of another width than 8
+                    // bits: each colour looked up
   };
   struct Channel {
     int shift = 0;
@@ -62,9 +64,10 @@ class PixelConverter {
   SourcePixelFormat format_;
   Kind kind_ = Kind::Bytes;
   std::array<Channel, 3> channels_{};  // blue, green, red: their order in memory
-  // For Kind::Scaled: for each channel, its 8-bit value for every value of
-  // the colour (max + 1 entries each).
-  std::array<std::vector<uint8_t>, 3> scale_;
+  // PixelTable: the B,G,R,A word of every pixel value. ChannelTables: for
+  // blue, green and red in turn, the word's bits of every value of the
+  // colour (max + 1 entries each; red's carry the alpha).
+  std::vector<uint32_t> table_;
 };
 
 // Fills `rows` rows of `width` pixels with opaque black, starting at pixel

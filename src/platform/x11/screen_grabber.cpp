@@ -145,7 +145,7 @@ ImageRef ScreenGrabber::grab_into_segment(const PixelRect& area, const PixelRect
   const size_t width = static_cast<size_t>(inside.width);
   const size_t src_stride = convert.source_stride(width);
   bool ok = false;
-  if (inside == area && src_stride == stride) {
+  if (inside == area && convert.bytes_per_pixel() == 4 && src_stride == stride) {
     // The usual case: the server writes into the image's own memory, and
     // each strip is converted in place while the server fills the next.
     ok = grab_shm(area, *segment, deadline, [&](int64_t row, int64_t rows) {
