@@ -65,6 +65,15 @@ void expect_layout(const ImageRef& img, uint32_t width, uint32_t height) {
   EXPECT_GE(img->length(), img->bytes_per_row() * height);
 }
 
+// Grabs `area` and checks its every pixel against what the root shows.
+void expect_grab(ScreenGrabber& grabber, const PixelRect& area, const std::vector<Painted>& painted) {
+  ImageRef img = grabber.grab(area);
+  expect_layout(img, static_cast<uint32_t>(area.width), static_cast<uint32_t>(area.height));
+  if (img) {
+    EXPECT_EQ(first_difference(*img, area.x, area.y, painted), "");
+  }
+}
+
 // Waits for the one completion of a request; fails the test when none
 // comes.
 ImageRef capture(X11ScreenshotService& service, Rect rect) {
@@ -135,11 +144,7 @@ TEST_P(GrabberTest, EveryPixelExactAndOpaque) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ImageRef img = grabber.grab(c.area);
-    expect_layout(img, static_cast<uint32_t>(c.area.width), static_cast<uint32_t>(c.area.height));
-    if (img) {
-      EXPECT_EQ(first_difference(*img, c.area.x, c.area.y, kPainted), "");
-    }
+    expect_grab(grabber, c.area, kPainted);
   }
   EXPECT_EQ(grabber.uses_shared_memory(), shared_memory);
   EXPECT_FALSE(grabber.grab({kWidth, 0, 10, 10})) << "entirely beyond the root";
@@ -304,11 +309,7 @@ TEST_P(DepthTest, EveryPixelExactAndOpaque) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ImageRef img = grabber.grab(c.area);
-    expect_layout(img, static_cast<uint32_t>(c.area.width), static_cast<uint32_t>(c.area.height));
-    if (img) {
-      EXPECT_EQ(first_difference(*img, c.area.x, c.area.y, painted), "");
-    }
+    expect_grab(grabber, c.area, painted);
   }
   EXPECT_EQ(grabber.uses_shared_memory(), shared_memory);
 }
