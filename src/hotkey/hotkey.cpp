@@ -29,9 +29,13 @@ Slot<std::vector<HotkeyRegistration>>& registration_slot() {
   return slot;
 }
 
-// Set by the first register_hotkey of the process, before the handler is
-// installed: installing is tried once only.
-bool handler_installed = false;
+// Whether the press handler is installed: set by the first register_hotkey
+// of the process, before it installs the handler, so installing is tried
+// once only.
+Slot<bool>& handler_installed_slot() {
+  static Slot<bool> slot;
+  return slot;
+}
 
 int handle_event(const HotKeyEvent& event) { return on_hotkey_event(event); }
 
@@ -40,10 +44,13 @@ int handle_event(const HotKeyEvent& event) { return on_hotkey_event(event); }
 void register_hotkey() {
   const HotkeyChoice choice = hotkey_choice_for_id(settings_snapshot().hotkey);
   KeyGrab& grab = Service<KeyGrab>::get();
-  if (!handler_installed) {
-    handler_installed = true;
-    grab.install_handler(handle_event);
+  bool install = false;
+  {
+    auto installed = handler_installed_slot().borrow_mut("shortcut handler flag");
+    install = !installed.value().value_or(false);
+    installed.value() = true;
   }
+  if (install) grab.install_handler(handle_event);
 
   std::vector<HotKeyRef> to_unregister;
   {
@@ -107,7 +114,9 @@ size_t hotkey_registration_count() {
 void reset_hotkey_for_testing() {
   auto list = registration_slot().borrow_mut("shortcut registration");
   list.value().reset();
-  handler_installed = false;
+  list.release();
+  auto installed = handler_installed_slot().borrow_mut("shortcut handler flag");
+  installed.value().reset();
 }
 
 }  // namespace kv

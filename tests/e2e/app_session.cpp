@@ -97,8 +97,10 @@ AppSession::~AppSession() {
   std::filesystem::remove_all(home_, ec);
 }
 
-void AppSession::start_app(bool wait_for_shortcut) {
-  app_ = spawn({KV_APP_PATH}, env_, log_path_);
+void AppSession::start_app(bool wait_for_shortcut, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{KV_APP_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  app_ = spawn(argv, env_, log_path_);
   ASSERT_GT(app_, 0) << "cannot start " << KV_APP_PATH;
   ASSERT_TRUE(XvfbSession::wait_until([&] { return tray_icon().has_value(); }, 15))
       << "no tray icon; log:\n" << app_log();
@@ -147,11 +149,26 @@ pid_t AppSession::hold_default_shortcut() {
   return pid;
 }
 
-int AppSession::launch_again() {
-  pid_t pid = spawn({KV_APP_PATH}, env_, log_path_);
+int AppSession::launch_again(double timeout_seconds) {
+  const pid_t pid = launch();
+  const int status = wait_for_launch(pid, timeout_seconds);
+  if (status == -1) kill_launch(pid);
+  return status;
+}
+
+pid_t AppSession::launch() { return spawn({KV_APP_PATH}, env_, log_path_); }
+
+int AppSession::wait_for_launch(pid_t pid, double timeout_seconds) {
+  if (pid <= 0) return -1;
   int status = 0;
-  if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  if (!XvfbSession::wait_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, timeout_seconds)) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void AppSession::kill_launch(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
 }
 
 bool AppSession::app_exited() {
@@ -219,9 +236,16 @@ std::vector<AppWindow> AppSession::app_windows() {
 }
 
 std::optional<AppWindow> AppSession::tray_icon() {
+  auto icons = tray_icons();
+  if (icons.empty()) return std::nullopt;
+  return icons.front();
+}
+
+std::vector<AppWindow> AppSession::tray_icons() {
+  std::vector<AppWindow> out;
   for (auto& w : app_windows())
-    if (w.geometry.width <= 64 && w.geometry.height <= 64) return w;
-  return std::nullopt;
+    if (w.geometry.width <= 64 && w.geometry.height <= 64) out.push_back(w);
+  return out;
 }
 
 std::vector<AppWindow> AppSession::overlays(int min_width) {

@@ -40,15 +40,24 @@ class AppSession {
   XvfbSession& x() { return x_; }
   const std::string& home() const { return home_; }
 
-  // Starts Kestrovin and waits until its tray icon is docked and, unless
-  // told otherwise, until its default shortcut works: it is pressed until
-  // an overlay opens, which Escape then closes.
-  void start_app(bool wait_for_shortcut = true);
+  // Starts Kestrovin (with `args` after the program's path) and waits until
+  // its tray icon is docked and, unless told otherwise, until its default
+  // shortcut works: it is pressed until an overlay opens, which Escape then
+  // closes.
+  void start_app(bool wait_for_shortcut = true, const std::vector<std::string>& args = {});
   // Another X client that holds Super+Shift+2 until the session ends, as a
   // desktop's own shortcut would; its pid once its grab is in place, or -1.
   pid_t hold_default_shortcut();
-  // Runs another launch to its end; gives its exit status.
-  int launch_again();
+  // Runs another launch to its end; gives its exit status, or -1 when it
+  // is still running after `timeout_seconds` (it is then killed).
+  int launch_again(double timeout_seconds = 30);
+  // Starts another launch and leaves it running; its pid.
+  pid_t launch();
+  // Waits for a launch to end; its exit status, or -1 when it is still
+  // running after `timeout_seconds`.
+  static int wait_for_launch(pid_t pid, double timeout_seconds);
+  // Ends a launch (SIGKILL) and reaps it.
+  static void kill_launch(pid_t pid);
   // Ends the application (SIGTERM, then SIGKILL); true when it had
   // exited by itself.
   bool app_exited();
@@ -60,6 +69,8 @@ class AppSession {
   // Every viewable window of the application, anywhere in the tree.
   std::vector<AppWindow> app_windows();
   std::optional<AppWindow> tray_icon();
+  // The docked tray icons of every running instance.
+  std::vector<AppWindow> tray_icons();
   // Viewable override-redirect windows at least `min_width` wide.
   std::vector<AppWindow> overlays(int min_width = 500);
   // The open tray menu, if any.

@@ -1,0 +1,52 @@
+// Kestrovin runs once per user and X display. An exclusive lock on a file
+// in the user's runtime folder, held for the life of the process, decides
+// which launch runs; that one listens on a local socket beside the lock,
+// where later launches ask it to pop its menu up before they exit.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+
+namespace kv {
+
+class SingleInstance {
+ public:
+  // Names the lock and the socket; takes nothing yet.
+  SingleInstance();
+  // Releases the lock.
+  ~SingleInstance();
+  SingleInstance(const SingleInstance&) = delete;
+  SingleInstance& operator=(const SingleInstance&) = delete;
+
+  enum class Claim {
+    ours,        // this launch is the one instance: the lock is held
+    handed_over, // the running instance answered and pops its menu up
+    unanswered,  // another instance holds the lock but never answered
+  };
+  // Takes the lock, or else asks the instance that holds it to reopen.
+  // While the holder is still starting (not listening yet), asks again for
+  // a few seconds; takes the lock if the holder ends meanwhile. When the
+  // lock file cannot be made at all, the launch runs.
+  Claim claim();
+
+  // Listens for later launches (after claim() answered `ours`); `on_reopen`
+  // runs on the main thread for each. Whatever lies at the socket's path is
+  // left over, since its owner would hold the lock: it is replaced. False
+  // when the socket cannot be made (the launch still runs, and later
+  // launches find nobody to answer them).
+  bool listen(std::function<void()> on_reopen);
+
+ private:
+  bool try_lock();
+  bool hand_over();
+
+  QString socket_name_;
+  QString lock_path_;
+  int lock_fd_ = -1;
+  std::unique_ptr<QLocalServer> server_;
+};
+
+}  // namespace kv
