@@ -30,4 +30,18 @@ HotkeyChoice hotkey_choice_for_id(std::string_view id) {
   return kChoices[0];
 }
 
+bool is_hotkey_press(const HotkeyChoice& choice, const KeyEvent& key) {
+  if (key.key_code != choice.key_code) return false;
+  const uint64_t flags = key.modifier_flags;
+  uint32_t modifiers = 0;
+  if (flags & kModifierShift) modifiers |= kHotkeyShift;
+  if (flags & kModifierOption) modifiers |= kHotkeyOption;
+  if (flags & kModifierControl) {
+    modifiers |= kHotkeyControl;
+  } else if (flags & kModifierCommand) {
+    modifiers |= kHotkeyCommand;
+  }
+  return modifiers == choice.modifiers;
+}
+
 }  // namespace kv

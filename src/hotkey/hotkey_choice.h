@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/events.h"
 #include "platform/key_grab.h"
 
 namespace kv {
@@ -32,5 +33,11 @@ const HotkeyChoice& hotkey_choice_at(size_t row);
 // The row whose id equals `id` byte for byte; any other text, the empty
 // text included, gives row 0 ("cmd_shift_2").
 HotkeyChoice hotkey_choice_for_id(std::string_view id);
+
+// Whether `key` is a press of `choice`'s combination: its key with exactly
+// its modifiers. A key's Command flag without Control is the Super key (the
+// Control key sets both), so Control and Super held together count as
+// Control.
+bool is_hotkey_press(const HotkeyChoice& choice, const KeyEvent& key);
 
 }  // namespace kv

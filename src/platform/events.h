@@ -26,6 +26,9 @@ constexpr uint16_t kKeyLeft = 123;
 constexpr uint16_t kKeyRight = 124;
 constexpr uint16_t kKeyDown = 125;
 constexpr uint16_t kKeyUp = 126;
+constexpr uint16_t kKeyF13 = 105;  // also Print Screen on PC keyboards
+// Letters and digits have codes too (by their place on a US keyboard: S is
+// 1, 2 is 19, 4 is 21); the keyboard commands go by their characters.
 constexpr uint16_t kKeyOther = 0xFFFF;  // any key without a code of its own
 
 struct MouseEvent {

@@ -49,6 +49,43 @@ TEST(HotkeyChoice, ForIdMatchesBytesExactly) {
   }
 }
 
+// Key presses as the overlay receives them: Super sets Command, Control sets
+// Control and Command.
+TEST(HotkeyChoice, APressMatchesItsKeyWithExactlyItsModifiers) {
+  constexpr uint64_t kShift = kModifierShift, kAlt = kModifierOption, kSuper = kModifierCommand,
+                     kCtrl = kModifierControl | kModifierCommand;
+  struct Case {
+    const char* name;
+    std::string_view row;
+    uint16_t key_code;
+    uint64_t flags;
+    bool match;
+  } cases[] = {
+      {"Super+Shift+2", "cmd_shift_2", 19, kSuper | kShift, true},
+      {"Ctrl+Shift+2", "ctrl_shift_2", 19, kCtrl | kShift, true},
+      {"Alt+Shift+S", "opt_shift_s", 1, kAlt | kShift, true},
+      {"F13", "f13", kKeyF13, 0, true},
+      {"Super+Shift+4", "cmd_shift_4", 21, kSuper | kShift, true},
+      {"Super+2 without Shift", "cmd_shift_2", 19, kSuper, false},
+      {"Super+Shift+Alt+2", "cmd_shift_2", 19, kSuper | kShift | kAlt, false},
+      {"Ctrl+Shift+2 is not the Super row", "cmd_shift_2", 19, kCtrl | kShift, false},
+      {"Super+Shift+2 is not the Control row", "ctrl_shift_2", 19, kSuper | kShift, false},
+      {"Ctrl+Super+Shift+2 counts as Control", "ctrl_shift_2", 19, kCtrl | kSuper | kShift, true},
+      {"Shift+3", "cmd_shift_2", 20, kSuper | kShift, false},
+      {"Alt+S", "opt_shift_s", 1, kAlt, false},
+      {"plain S", "opt_shift_s", 1, 0, false},
+      {"Shift+F13", "f13", kKeyF13, kShift, false},
+      {"Super+Shift+4 is not the 2 row", "cmd_shift_2", 21, kSuper | kShift, false},
+      {"a key without a code", "f13", kKeyOther, 0, false},
+  };
+  for (const Case& c : cases) {
+    KeyEvent key;
+    key.key_code = c.key_code;
+    key.modifier_flags = c.flags;
+    EXPECT_EQ(is_hotkey_press(hotkey_choice_for_id(c.row), key), c.match) << c.name;
+  }
+}
+
 TEST(HotkeyChoiceDeathTest, RowOutsideTheTableIsFatal) {
   EXPECT_DEATH((void)hotkey_choice_at(5), "shortcut row out of range");
 }

@@ -1,6 +1,9 @@
 // The global shortcut in a real X session.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "e2e/app_session.h"
 
 namespace kv::testing {
@@ -54,6 +57,57 @@ TEST(HotkeyE2E, AHeldShortcutOpensOneCaptureOnly) {
   EXPECT_TRUE(s.alive_and_answering());
   s.xdotool({"key", "super+shift+2"});
   EXPECT_TRUE(XvfbSession::wait_until([&] { return overlay_open(s); }, 10)) << "the next press still works";
+}
+
+// The overlay holds the keyboard, so the shortcut reaches it as an ordinary
+// key; there it must do nothing. Alt+Shift+S would start a scrolling
+// capture of the selection; the Super row is a Command key, which would
+// commit the text being typed.
+TEST(HotkeyE2E, TheShortcutChangesNothingWhileTheOverlayIsOpen) {
+  struct Row {
+    const char* id;
+    const char* keys;
+  };
+  for (const Row& row : {Row{"opt_shift_s", "alt+shift+s"}, Row{"cmd_shift_2", "super+shift+2"}}) {
+    SCOPED_TRACE(row.id);
+    AppSession s;
+    const std::filesystem::path folder = s.home() + "/Library/Application Support/Kestrovin";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "settings.toml") << "hotkey = \"" << row.id << "\"\n";
+    s.start_app(/*wait_for_shortcut=*/false);
+    bool open = false;
+    for (int attempt = 0; attempt < 30 && !open; ++attempt) {
+      s.xdotool({"key", row.keys});
+      open = XvfbSession::wait_until([&] { return overlay_open(s); }, 0.5);
+    }
+    ASSERT_TRUE(open) << s.app_log();
+    auto pause = [] { XvfbSession::wait_until([] { return false; }, 0.3); };
+
+    // A selection on the left monitor, then the shortcut.
+    s.xdotool({"mousemove", "300", "300", "mousedown", "1", "mousemove", "500", "450", "mousemove", "700", "600",
+               "mouseup", "1"});
+    s.xdotool({"key", row.keys});
+    pause();
+    EXPECT_TRUE(overlay_open(s)) << "the shortcut finished the selection";
+
+    // Typing into a text entry, then the shortcut: the text stays open, so
+    // the first Escape commits it and the overlay stays.
+    s.xdotool({"key", "t"});
+    s.xdotool({"mousemove", "500", "450", "click", "1"});
+    s.xdotool({"type", "ab"});
+    s.xdotool({"key", row.keys});
+    s.xdotool({"key", "Escape"});
+    pause();
+    EXPECT_TRUE(overlay_open(s)) << "the shortcut committed the text";
+    // Text with a mark made: the next Escape closes.
+    s.xdotool({"key", "Escape"});
+    EXPECT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty(); }, 5));
+
+    // Still running, and answering.
+    s.open_menu();
+    s.xdotool({"key", "Escape"});
+    EXPECT_FALSE(s.app_exited()) << s.app_log();
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "overlay/editor/keyboard.h"
 #include "overlay_fixture.h"
+#include "settings/settings_testing.h"
 #include "support/fake_platform.h"
 
 namespace kv {
@@ -17,6 +18,19 @@ using testing::make_test_state;
 using A = OverlayAction;
 
 constexpr uint64_t kCmd = kModifierCommand, kShift = kModifierShift;
+
+// Keys read the shortcut of the settings: the defaults here, whatever the
+// home folder holds.
+class OverlayKeys : public ::testing::Test {
+ protected:
+  void SetUp() override { set_settings_for_testing(default_settings()); }
+  void TearDown() override { reset_settings_for_testing(); }
+  void choose_shortcut(std::string_view id) {
+    Settings s = default_settings();
+    s.hotkey = id;
+    set_settings_for_testing(s);
+  }
+};
 
 // The fields a key can change.
 struct Fields {
@@ -94,7 +108,7 @@ KeyEvent code_key(uint16_t code, std::string chars = "", uint64_t flags = 0) {
 }
 const std::string kUp = "\xEF\x9C\x80", kRight = "\xEF\x9C\x83", kHome = "\xEF\x9C\xA9";  // U+F700, U+F703, U+F729
 
-TEST(OverlayKeys, Table) {
+TEST_F(OverlayKeys, Table) {
   const Row rows[] = {
       // Typing into a text entry: every key edits the text and answers 7.
       {"type a letter", typing, letter_key('c'), A::Redraw, [](Fields& f) { f.text_entry = "abc"; }},
@@ -259,7 +273,7 @@ TEST(OverlayKeys, Table) {
   }
 }
 
-TEST(OverlayKeys, CommittedTextKeepsOriginColourAndWidth) {
+TEST_F(OverlayKeys, CommittedTextKeepsOriginColourAndWidth) {
   testing::FakePlatform platform;
   OverlayState s = base_state();
   typing(s);
@@ -282,7 +296,7 @@ TEST(OverlayKeys, CommittedTextKeepsOriginColourAndWidth) {
   EXPECT_FALSE(s.text_entry);
 }
 
-TEST(OverlayKeys, KeyEquivalentOnlyTakesCommandKeys) {
+TEST_F(OverlayKeys, KeyEquivalentOnlyTakesCommandKeys) {
   testing::FakePlatform platform;
   OverlayState s = base_state();
   typing(s);
@@ -295,6 +309,60 @@ TEST(OverlayKeys, KeyEquivalentOnlyTakesCommandKeys) {
   EXPECT_EQ(overlay_key_down(s, 0, letter_key('q', kCmd)), A::NotHandled);
   EXPECT_EQ(s.annotations.size(), 1u);
   EXPECT_EQ(overlay_perform_key_equivalent(s, 0, letter_key('c', kCmd)), A::Copy);
+}
+
+// The overlay holds the keyboard, so the global shortcut reaches it as an
+// ordinary key: it must change nothing, even where the same key with these
+// modifiers is a command (Alt+Shift+S would scroll-capture, the Super and
+// Control rows would commit the text being typed).
+TEST_F(OverlayKeys, TheActiveShortcutChangesNothing) {
+  constexpr uint64_t kAlt = kModifierOption, kCtrl = kModifierControl | kModifierCommand;
+  struct Shortcut {
+    std::string_view id;
+    KeyEvent key;  // as a press of it arrives
+  };
+  const Shortcut shortcuts[] = {
+      {"cmd_shift_2", key_event(19, "@", "@", kCmd | kShift)},
+      {"ctrl_shift_2", key_event(19, "", "@", kCtrl | kShift)},
+      {"opt_shift_s", key_event(1, "S", "s", kAlt | kShift)},
+      {"f13", key_event(kKeyF13, "", "")},
+      {"cmd_shift_4", key_event(21, "$", "$", kCmd | kShift)},
+  };
+  const std::pair<const char*, void (*)(OverlayState&)> setups[] = {
+      {"a selection", [](OverlayState&) {}},
+      {"typing", typing},
+  };
+  for (const Shortcut& shortcut : shortcuts) {
+    for (auto [setup_name, setup] : setups) {
+      SCOPED_TRACE(std::string(shortcut.id) + ", " + setup_name);
+      testing::FakePlatform platform;
+      choose_shortcut(shortcut.id);
+      OverlayState s = base_state();
+      setup(s);
+      const Fields before = fields_of(s);
+      EXPECT_EQ(overlay_perform_key_equivalent(s, 0, shortcut.key), A::NotHandled);
+      EXPECT_EQ(overlay_key_down(s, 0, shortcut.key), A::NotHandled);
+      EXPECT_EQ(fields_of(s), before);
+      // Held: its repeats are ignored too.
+      KeyEvent repeat = shortcut.key;
+      repeat.is_repeat = true;
+      EXPECT_EQ(overlay_key_down(s, 0, repeat), A::NotHandled);
+      EXPECT_EQ(fields_of(s), before);
+    }
+  }
+}
+
+TEST_F(OverlayKeys, OnlyTheActiveShortcutIsIgnored) {
+  testing::FakePlatform platform;
+  choose_shortcut("cmd_shift_2");
+  OverlayState s = base_state();
+  EXPECT_EQ(overlay_key_down(s, 0, key_event(1, "S", "s", kModifierOption | kShift)), A::ScrollingCapture);
+
+  choose_shortcut("opt_shift_s");
+  typing(s);
+  EXPECT_EQ(overlay_key_down(s, 0, key_event(19, "@", "@", kCmd | kShift)), A::NotHandled);
+  EXPECT_FALSE(s.text_entry) << "a Command key commits the text";
+  EXPECT_EQ(s.annotations.size(), 1u);
 }
 
 }  // namespace

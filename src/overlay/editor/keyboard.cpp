@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "hotkey/hotkey_choice.h"
 #include "overlay/editor/annotations.h"
 #include "overlay/editor/overlay_geometry.h"
 #include "overlay/editor/stroke_width.h"
 #include "overlay/editor/text_entry.h"
+#include "settings/settings.h"
 
 namespace kv {
 
@@ -129,6 +131,10 @@ OverlayAction plain_letter(OverlayState& state, char letter) {
 }  // namespace
 
 OverlayAction handle_overlay_key(OverlayState& state, const KeyEvent& key) {
+  // The overlay holds the keyboard, so the global shortcut arrives here as
+  // an ordinary key (held, as its repeats too); here it does nothing.
+  if (is_hotkey_press(hotkey_choice_for_id(settings_snapshot().hotkey), key)) return OverlayAction::NotHandled;
+
   const bool command = command_held(key.modifier_flags);
   const bool shift = shift_held(key.modifier_flags);
 

@@ -11,7 +11,8 @@
 namespace kv {
 
 // One key press turned into a code; NotHandled for a key the overlay
-// does not use, which the caller never passes to the dispatcher.
+// does not use, which the caller never passes to the dispatcher. The
+// global shortcut of the settings is such a key.
 OverlayAction handle_overlay_key(OverlayState& state, const KeyEvent& key);
 
 // keyDown: the whole key handling. The caller passes every code other than

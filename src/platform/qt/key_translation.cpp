@@ -1,7 +1,11 @@
 #include "platform/qt/key_translation.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWheelEvent>
+
+#include "platform/x11/key_codes.h"
+#include "platform/x11/x11_key_codes.h"
 
 namespace kv {
 
@@ -30,6 +34,19 @@ uint16_t key_code_of(int key) {
   }
 }
 
+// The code of a key that has none of its own in Qt's key names: the X
+// key's, from the keyboard mapping (Shift+2 arrives as Qt's "@"). Without
+// an X key (a synthesized event) the Qt key stands for its symbol.
+uint16_t x_key_code_of(const QKeyEvent& e) {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (x11 && e.nativeScanCode() != 0)
+    return key_code_of_x_key(x11->connection(), static_cast<xcb_keycode_t>(e.nativeScanCode()));
+  const int key = e.key();
+  if (key >= 0x20 && key < 0x7F) return key_code_for_keysym(static_cast<uint32_t>(key));  // Latin-1 keysyms
+  if (key == Qt::Key_F13 || key == Qt::Key_Print || key == Qt::Key_Tools) return kKeyF13;
+  return kKeyOther;
+}
+
 // The key's own character, lower case, whatever modifiers are held.
 std::string own_character(const QKeyEvent& e) {
   const int key = e.key();
@@ -46,11 +63,32 @@ std::string own_character(const QKeyEvent& e) {
 KeyEvent key_event_from_qt(const QKeyEvent& e) {
   KeyEvent k;
   k.key_code = key_code_of(e.key());
+  if (k.key_code == kKeyOther) k.key_code = x_key_code_of(e);
   k.modifier_flags = modifier_flags_from_qt(e.modifiers());
   k.characters = e.text().toStdString();
   k.characters_ignoring_modifiers = own_character(e);
   k.is_repeat = e.isAutoRepeat();
   return k;
+}
+
+bool is_modifier_key(const QKeyEvent& e) {
+  switch (e.key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+      return true;
+    default:
+      return false;
+  }
 }
 
 MouseEvent mouse_event_from_qt(const QSinglePointEvent& e) {

@@ -118,7 +118,7 @@ void ViewWidget::wheelEvent(QWheelEvent* e) {
 }
 
 void ViewWidget::keyPressEvent(QKeyEvent* e) {
-  if (!panel_) return;
+  if (!panel_ || is_modifier_key(*e)) return;
   KeyEvent k = key_event_from_qt(*e);
   if ((k.modifier_flags & kModifierCommand) && hooks_->perform_key_equivalent(k)) return;
   hooks_->key_down(k);

@@ -1,6 +1,5 @@
 #include "platform/x11/xcb_key_grab.h"
 
-#include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 #include <xcb/xcb_keysyms.h>
 
@@ -8,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/x11/key_codes.h"
 
 namespace kv {
 namespace {
@@ -15,18 +15,6 @@ namespace {
 // XKB's own event kinds that tell of a new keyboard mapping.
 constexpr uint8_t kXkbNewKeyboardNotify = 0;
 constexpr uint8_t kXkbMapNotify = 1;
-
-std::vector<xcb_keysym_t> keysyms_for(uint32_t key_code) {
-  switch (key_code) {
-    case 1: return {XK_s};
-    case 19: return {XK_2};
-    case 21: return {XK_4};
-    // F13 is where PC keyboards have Print Screen; many keymaps put
-    // XF86Tools at F13's keycode.
-    case 105: return {XK_F13, XK_Print, XF86XK_Tools};
-    default: return {};
-  }
-}
 
 }  // namespace
 
@@ -142,7 +130,7 @@ bool XcbKeyGrab::handle_event(const xcb_generic_event_t* event) {
 
 std::vector<xcb_keycode_t> XcbKeyGrab::keycodes_for(uint32_t key_code) const {
   std::vector<xcb_keycode_t> out;
-  for (xcb_keysym_t sym : keysyms_for(key_code)) {
+  for (xcb_keysym_t sym : keysyms_for_key_code(static_cast<uint16_t>(key_code))) {
     xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, sym);
     if (!codes) continue;
     for (xcb_keycode_t* c = codes; *c != XCB_NO_SYMBOL; ++c)
