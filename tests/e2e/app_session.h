@@ -93,6 +93,8 @@ class AppSession {
   WindowGeometry client_geometry(xcb_window_t w);
   // The colour of a root pixel, 0xRRGGBB.
   uint32_t pixel(int x, int y);
+  // The colours of an area of the root, row by row, 0xRRGGBB.
+  std::vector<uint32_t> pixels(const WindowGeometry& area);
   // Fills a test window with another colour, without restacking anything.
   void recolor_window(xcb_window_t w, uint32_t rgb);
   void set_root_color(uint32_t rgb);

@@ -1,6 +1,8 @@
 // A capture from the tray menu freezes each monitor under its own overlay.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "e2e/app_session.h"
 
 namespace kv::testing {
@@ -51,6 +53,47 @@ TEST(CaptureE2E, EachMonitorIsFrozenUnderItsOverlayUntilARightClick) {
   // The settings are written just after the panels go.
   const std::string want = expected_settings_text(s.home(), "0", "3.0");
   EXPECT_TRUE(XvfbSession::wait_until([&] { return s.settings_text() == want; }, 5)) << s.settings_text();
+}
+
+// The menu closes before the screens are taken: the frozen image shows no
+// trace of it, nor of the tray icon it covered, half repainted.
+TEST(CaptureE2E, ACaptureFromTheMenuShowsTheScreenAsItWasBeforeTheMenu) {
+  AppSession s;
+  s.set_root_color(0x203040);
+  s.start_app();
+  const WindowGeometry screen{0, 0, 3840, 1080};
+  std::vector<uint32_t> before = s.pixels(screen);
+  // Whatever the shortcut's overlay covered in start_app is drawn again.
+  ASSERT_TRUE(XvfbSession::wait_until(
+      [&] {
+        std::vector<uint32_t> now = s.pixels(screen);
+        return std::exchange(before, std::move(now)) == before;
+      },
+      5));
+
+  s.open_menu();
+  const auto menu = s.menu();
+  const auto icon = s.tray_icon();
+  ASSERT_TRUE(menu && icon);
+  s.xdotool({"mousemove", std::to_string(menu->geometry.x + 40), std::to_string(menu->geometry.y + 14), "click", "1"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().size() == 2; }, 10)) << s.app_log();
+  XvfbSession::wait_until([&] { return false; }, 0.5);  // the overlays draw their frozen images
+  const std::vector<uint32_t> frozen = s.pixels(screen);
+  ASSERT_EQ(frozen.size(), before.size());
+  for (const auto& [name, area] : {std::pair{"menu", menu->geometry}, std::pair{"tray icon", icon->geometry}}) {
+    int differing = 0;
+    for (int y = area.y; y < area.y + area.height; ++y)
+      for (int x = area.x; x < area.x + area.width; ++x) {
+        const size_t i = static_cast<size_t>(y) * screen.width + static_cast<size_t>(x);
+        differing += frozen[i] != before[i];
+      }
+    EXPECT_EQ(differing, 0) << "pixels of the " << name << "'s area differ from the screen before the menu";
+  }
+  s.xdotool({"key", "Escape"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty(); }, 5));
+  s.open_menu();
+  s.xdotool({"key", "Escape"});
+  EXPECT_FALSE(s.app_exited()) << s.app_log();
 }
 
 TEST(CaptureE2E, ASecondLaunchPopsTheMenuUpAtThePointerAndExits) {

@@ -6,6 +6,7 @@
 
 #include "platform/qt/qt_screens.h"
 #include "platform/qt/viewfinder_icon.h"
+#include "platform/x11/qt_x11_screen_settle.h"
 
 namespace kv {
 
@@ -25,8 +26,20 @@ QString key_equivalent_label(const std::string& key, uint64_t mask) {
   return out + k;
 }
 
-QMenu* render_menu(const std::shared_ptr<Menu>& root, const Menu& menu, QWidget* parent) {
+namespace {
+
+// Where the menus of one status menu lay when they were last hidden, since
+// it last opened.
+using HiddenAreas = std::shared_ptr<std::vector<RootArea>>;
+
+QMenu* render_menu_tree(const std::shared_ptr<Menu>& root, const Menu& menu, QWidget* parent,
+                        const HiddenAreas& hidden) {
   auto* qmenu = new QMenu(parent);
+  if (!qobject_cast<QMenu*>(parent))
+    QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [hidden] { hidden->clear(); });
+  QObject::connect(qmenu, &QMenu::aboutToHide, qmenu, [qmenu, hidden] {
+    if (auto area = x11_window_area(qmenu->internalWinId())) hidden->push_back(*area);
+  });
   for (const MenuItem& item : menu.items) {
     if (item.separator) {
       qmenu->addSeparator();
@@ -36,7 +49,7 @@ QMenu* render_menu(const std::shared_ptr<Menu>& root, const Menu& menu, QWidget*
     // A menu title's '&' is a letter, not a mnemonic marker.
     text.replace(QLatin1Char('&'), QStringLiteral("&&"));
     if (item.submenu) {
-      QMenu* sub = render_menu(root, *item.submenu, qmenu);
+      QMenu* sub = render_menu_tree(root, *item.submenu, qmenu, hidden);
       sub->setTitle(text);
       qmenu->addMenu(sub);
       continue;
@@ -53,13 +66,24 @@ QMenu* render_menu(const std::shared_ptr<Menu>& root, const Menu& menu, QWidget*
     action->setEnabled(!menu.autoenables_items || !item.action.empty());
     if (!item.action.empty() && item.target) {
       const MenuItem* sender = &item;
-      QObject::connect(action, &QAction::triggered, action, [root, sender] {
-        // `root` keeps the model (and so `sender`) alive while the action runs.
-        sender->target->perform_action(sender->action, sender);
+      QObject::connect(action, &QAction::triggered, action, [root, sender, hidden] {
+        // The menus have just been hidden. An action may take screenshots:
+        // it runs once what they covered (the tray icon among others) has
+        // been drawn again. `root` keeps the model (and so `sender`) alive
+        // until then.
+        std::vector<RootArea> areas = std::move(*hidden);
+        hidden->clear();
+        after_areas_redrawn(std::move(areas), [root, sender] { sender->target->perform_action(sender->action, sender); });
       });
     }
   }
   return qmenu;
+}
+
+}  // namespace
+
+QMenu* render_menu(const std::shared_ptr<Menu>& root, const Menu& menu, QWidget* parent) {
+  return render_menu_tree(root, menu, parent, std::make_shared<std::vector<RootArea>>());
 }
 
 QtStatusItem::QtStatusItem() : tray_(std::make_unique<QSystemTrayIcon>()) {

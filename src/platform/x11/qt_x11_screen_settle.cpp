@@ -1,0 +1,133 @@
+#include "platform/x11/qt_x11_screen_settle.h"
+
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTimer>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/x11/x11_monitors.h"
+#include "platform/x11/x_connection.h"
+
+namespace kv {
+namespace {
+
+// Most clients draw within a few milliseconds of being told to; a window
+// that takes longer than the bound is taken as it is.
+constexpr int kQuietMs = 50;
+constexpr int kLimitMs = 400;
+
+bool meets(const RootArea& a, int x, int y, int w, int h) {
+  return x < a.x + a.width && x + w > a.x && y < a.y + a.height && y + h > a.y;
+}
+
+xcb_connection_t* qt_connection() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  return c && !xcb_connection_has_error(c) ? c : nullptr;
+}
+
+// A round trip: every request sent before has been handled.
+void sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+
+// Watches the root's damage while the screen settles; frees itself when
+// done.
+class SettleWait : public QAbstractNativeEventFilter {
+ public:
+  SettleWait(xcb_connection_t* c, uint8_t damage_event, std::vector<RootArea> areas, std::function<void()> fn)
+      : c_(c), damage_event_(damage_event), areas_(std::move(areas)), fn_(std::move(fn)) {}
+
+  void start(xcb_window_t root) {
+    damage_ = xcb_generate_id(c_);
+    xcb_damage_create(c_, damage_, root, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    quiet_.setSingleShot(true);
+    limit_.setSingleShot(true);
+    QObject::connect(&quiet_, &QTimer::timeout, [this] { finish(); });
+    QObject::connect(&limit_, &QTimer::timeout, [this] { finish(); });
+    // The server has unmapped the windows (their hiding was sent before),
+    // and damage is reported from now on.
+    sync(c_);
+    quiet_.start(kQuietMs);
+    limit_.start(kLimitMs);
+  }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* e = static_cast<const xcb_generic_event_t*>(message);
+    if ((e->response_type & 0x7f) != damage_event_) return false;
+    const auto* d = reinterpret_cast<const xcb_damage_notify_event_t*>(e);
+    if (d->damage != damage_) return false;
+    for (const RootArea& a : areas_)
+      if (meets(a, d->area.x, d->area.y, d->area.width, d->area.height)) {
+        quiet_.start(kQuietMs);
+        break;
+      }
+    return true;
+  }
+
+ private:
+  void finish() {
+    quiet_.stop();
+    limit_.stop();
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+    xcb_damage_destroy(c_, damage_);
+    xcb_flush(c_);
+    // Late reports of this damage find no filter; Qt drops them.
+    std::function<void()> fn = std::move(fn_);
+    QTimer::singleShot(0, QCoreApplication::instance(), [this] { delete this; });
+    fn();
+  }
+
+  xcb_connection_t* c_;
+  uint8_t damage_event_;
+  std::vector<RootArea> areas_;
+  std::function<void()> fn_;
+  xcb_damage_damage_t damage_ = 0;
+  QTimer quiet_, limit_;
+};
+
+}  // namespace
+
+std::optional<RootArea> x11_window_area(uint64_t window) {
+  xcb_connection_t* c = qt_connection();
+  const xcb_window_t root = c ? default_root_window(c) : XCB_WINDOW_NONE;
+  if (root == XCB_WINDOW_NONE || window == 0) return std::nullopt;
+  const auto w = static_cast<xcb_window_t>(window);
+  XReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+  XReply<xcb_translate_coordinates_reply_t> t(
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr));
+  if (!g || !t) return std::nullopt;
+  return RootArea{t->dst_x, t->dst_y, g->width + 2 * g->border_width, g->height + 2 * g->border_width};
+}
+
+void after_areas_redrawn(std::vector<RootArea> areas, std::function<void()> fn) {
+  xcb_connection_t* c = qt_connection();
+  const xcb_window_t root = c ? default_root_window(c) : XCB_WINDOW_NONE;
+  if (root == XCB_WINDOW_NONE) {
+    QTimer::singleShot(0, QCoreApplication::instance(), std::move(fn));
+    return;
+  }
+  const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_damage_id);
+  static const bool damage_ready = [&] {
+    if (!ext || !ext->present) return false;
+    // The extension answers nothing else before its version is asked.
+    XReply<xcb_damage_query_version_reply_t> v(xcb_damage_query_version_reply(
+        c, xcb_damage_query_version(c, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION), nullptr));
+    return v != nullptr;
+  }();
+  if (!damage_ready || areas.empty()) {
+    sync(c);
+    QTimer::singleShot(0, QCoreApplication::instance(), std::move(fn));
+    return;
+  }
+  (new SettleWait(c, static_cast<uint8_t>(ext->first_event + XCB_DAMAGE_NOTIFY), std::move(areas), std::move(fn)))
+      ->start(root);
+}
+
+}  // namespace kv

@@ -1,0 +1,30 @@
+// Waiting, on Qt's own X connection, until what windows of the program
+// covered has been drawn again after they were hidden, so that a
+// screenshot taken next shows no trace of them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kv {
+
+// A rectangle of the root window, in pixels.
+struct RootArea {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Where a window of the program lies on the root window (a hidden window
+// keeps its place); none without an X connection or such a window.
+std::optional<RootArea> x11_window_area(uint64_t window);
+
+// Runs `fn` from the event loop once the server has handled every request
+// made so far (the hiding of windows among them) and nothing has been drawn
+// in `areas` for a short quiet time, but no later than a small upper bound.
+// The event loop runs meanwhile (the program's own windows beneath repaint
+// too). Without areas, an X connection or the DAMAGE extension, `fn` runs
+// as soon as the server has handled the requests.
+void after_areas_redrawn(std::vector<RootArea> areas, std::function<void()> fn);
+
+}  // namespace kv
