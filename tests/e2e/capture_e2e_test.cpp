@@ -91,23 +91,35 @@ TEST(CaptureE2E, ACaptureFromTheMenuShowsTheScreenAsItWasBeforeTheMenu) {
   }
   s.xdotool({"key", "Escape"});
   ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty(); }, 5));
-  s.open_menu();
-  s.xdotool({"key", "Escape"});
-  EXPECT_FALSE(s.app_exited()) << s.app_log();
+  EXPECT_TRUE(s.alive_and_answering());
 }
 
 TEST(CaptureE2E, ASecondLaunchPopsTheMenuUpAtThePointerAndExits) {
-  AppSession s;
-  s.start_app();
-  s.xdotool({"mousemove", "700", "400"});
-  EXPECT_EQ(s.launch_again(), 0);
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.menu().has_value(); }, 5));
-  auto m = s.menu();
-  EXPECT_NEAR(m->geometry.x, 700, 2);
-  EXPECT_NEAR(m->geometry.y, 400, 2);
-  s.xdotool({"key", "Escape"});
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return !s.menu().has_value(); }, 5));
-  EXPECT_TRUE(s.alive_and_answering()) << "the first instance keeps running";
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Row rows[] = {
+      {"no arguments", {}},
+      // Each would change the application if the toolkit saw it: no tray
+      // icon and no shortcut offscreen, another display, mirrored menus.
+      {"the toolkit's own options", {"-platform", "offscreen", "-display", ":9997", "-reverse"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    AppSession s;
+    s.start_app(/*wait_for_shortcut=*/true, row.args);
+    s.xdotool({"mousemove", "700", "400"});
+    EXPECT_EQ(s.launch_again(), 0);
+    ASSERT_TRUE(XvfbSession::wait_until([&] { return s.menu().has_value(); }, 5));
+    // Its left edge at the pointer, not mirrored.
+    auto m = s.menu();
+    EXPECT_NEAR(m->geometry.x, 700, 2);
+    EXPECT_NEAR(m->geometry.y, 400, 2);
+    s.xdotool({"key", "Escape"});
+    ASSERT_TRUE(XvfbSession::wait_until([&] { return !s.menu().has_value(); }, 5));
+    EXPECT_TRUE(s.alive_and_answering()) << "the first instance keeps running";
+  }
 }
 
 TEST(CaptureE2E, AboutShowsItsPanelAndQuitEndsTheApplication) {

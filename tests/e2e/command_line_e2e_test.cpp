@@ -1,13 +1,11 @@
-// The command line: self-test options, arguments the application does not
-// take, and a display it cannot reach.
+// The command line: self-test options and a display the application cannot
+// reach. (Arguments it does not take: see the second launch in
+// capture_e2e_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "e2e/app_session.h"
-
-namespace kv::testing {
 namespace {
 
 struct Outcome {
@@ -55,21 +53,4 @@ TEST(CommandLineE2E, WithoutAReachableDisplayTheApplicationSaysWhyAndEnds) {
   }
 }
 
-TEST(CommandLineE2E, ToolkitOptionsDoNotChangeTheApplication) {
-  AppSession s;
-  // Each would change the application if the toolkit saw it: no tray icon
-  // and no shortcut offscreen, another display, mirrored menus.
-  s.start_app(/*wait_for_shortcut=*/true, {"-platform", "offscreen", "-display", ":9997", "-reverse"});
-  // The menu pops up with its left edge at the pointer, not mirrored.
-  s.xdotool({"mousemove", "700", "400"});
-  EXPECT_EQ(s.launch_again(), 0);
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.menu().has_value(); }, 5));
-  auto m = s.menu();
-  EXPECT_NEAR(m->geometry.x, 700, 2);
-  EXPECT_NEAR(m->geometry.y, 400, 2);
-  s.xdotool({"key", "Escape"});
-  EXPECT_FALSE(s.app_exited()) << s.app_log();
-}
-
 }  // namespace
-}  // namespace kv::testing

@@ -102,11 +102,7 @@ TEST(HotkeyE2E, TheShortcutChangesNothingWhileTheOverlayIsOpen) {
     // Text with a mark made: the next Escape closes.
     s.xdotool({"key", "Escape"});
     EXPECT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty(); }, 5));
-
-    // Still running, and answering.
-    s.open_menu();
-    s.xdotool({"key", "Escape"});
-    EXPECT_FALSE(s.app_exited()) << s.app_log();
+    EXPECT_TRUE(s.alive_and_answering());
   }
 }
 

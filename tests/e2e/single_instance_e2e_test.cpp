@@ -111,10 +111,7 @@ TEST(SingleInstanceE2E, AFolderAtTheSocketPathLetsExactlyOneLaunchRun) {
   // Nobody answers a later launch, which tells so and ends.
   EXPECT_EQ(s.launch_again(), 1);
   EXPECT_EQ(s.tray_icons().size(), 1u);
-  // The first one still runs and answers.
-  s.open_menu();
-  s.xdotool({"key", "Escape"});
-  EXPECT_FALSE(s.app_exited()) << s.app_log();
+  EXPECT_TRUE(s.alive_and_answering()) << "the first one";
 }
 
 TEST(SingleInstanceE2E, ASilentListenerAtTheSocketPathIsReplaced) {
@@ -132,7 +129,8 @@ TEST(SingleInstanceE2E, ASilentListenerAtTheSocketPathIsReplaced) {
   EXPECT_TRUE(XvfbSession::wait_until([&] { return s.menu().has_value(); }, 5)) << s.app_log();
   EXPECT_EQ(s.tray_icons().size(), 1u);
   s.xdotool({"key", "Escape"});
-  EXPECT_FALSE(s.app_exited()) << s.app_log();
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return !s.menu().has_value(); }, 5));
+  EXPECT_TRUE(s.alive_and_answering());
 }
 
 }  // namespace
