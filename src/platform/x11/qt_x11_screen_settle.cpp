@@ -96,7 +96,7 @@ class SettleWait : public QAbstractNativeEventFilter {
 
 std::optional<RootArea> x11_window_area(uint64_t window) {
   xcb_connection_t* c = qt_connection();
-  const xcb_window_t root = c ? default_root_window(c) : XCB_WINDOW_NONE;
+  const xcb_window_t root = c ? default_root_window(c) : xcb_window_t{XCB_WINDOW_NONE};
   if (root == XCB_WINDOW_NONE || window == 0) return std::nullopt;
   const auto w = static_cast<xcb_window_t>(window);
   XReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
@@ -108,7 +108,7 @@ std::optional<RootArea> x11_window_area(uint64_t window) {
 
 void after_areas_redrawn(std::vector<RootArea> areas, std::function<void()> fn) {
   xcb_connection_t* c = qt_connection();
-  const xcb_window_t root = c ? default_root_window(c) : XCB_WINDOW_NONE;
+  const xcb_window_t root = c ? default_root_window(c) : xcb_window_t{XCB_WINDOW_NONE};
   if (root == XCB_WINDOW_NONE) {
     QTimer::singleShot(0, QCoreApplication::instance(), std::move(fn));
     return;
