@@ -5,12 +5,14 @@
 #include "base/service.h"
 #include "platform/alert.h"
 #include "overlay/windows/overlay_view.h"
+#include "platform/qt/qt_active_window.h"
 #include "platform/qt/qt_application.h"
 #include "platform/qt/qt_dispatch.h"
 #include "platform/qt/qt_folder_chooser.h"
 #include "platform/qt/qt_modal_windows.h"
 #include "platform/qt/qt_panel.h"
 #include "platform/qt/qt_pasteboard.h"
+#include "platform/qt/qt_save_panel.h"
 #include "platform/qt/qt_screen_map.h"
 #include "platform/qt/qt_screens.h"
 #include "platform/qt/qt_status_item.h"
@@ -50,6 +52,10 @@ struct PlatformServices {
   Service<OverlayViewFactory>::Scoped overlay_views_installed{&overlay_views};
   QtFolderChooser folder_chooser;
   Service<FolderChooser>::Scoped folder_chooser_installed{&folder_chooser};
+  QtSavePanel save_panel;
+  Service<SavePanel>::Scoped save_panel_installed{&save_panel};
+  QtActiveWindow active_window;
+  Service<ActiveWindow>::Scoped active_window_installed{&active_window};
   QtModalWindows modal_windows;
   Service<ModalWindows>::Scoped modal_windows_installed{&modal_windows};
   AutostartLoginItem login_item;

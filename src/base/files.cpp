@@ -4,6 +4,8 @@
 #include <charconv>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -155,6 +157,46 @@ int replace_file(const std::string& path, std::string_view bytes) {
   if (err == 0 && rename(temp.c_str(), target->path.c_str()) != 0) err = errno;
   if (err != 0) unlink(temp.c_str());
   return err;
+}
+
+int create_file_exclusive(const std::string& path, std::string_view bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  int err = write_all(fd, bytes) ? 0 : (errno ? errno : EIO);
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) unlink(path.c_str());
+  return err;
+}
+
+int create_folders(const std::string& path, unsigned mode) {
+  if (path.empty()) return 0;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+  if (mkdir(path.c_str(), mode) == 0) return 0;
+  int err = errno;
+  if (err == ENOENT) {
+    // Make the parent first, then try again.
+    std::string parent = path;
+    while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+    const size_t slash = parent.rfind('/');
+    if (slash != std::string::npos) {
+      parent.erase(slash == 0 ? 1 : slash);
+      if (parent != path) {
+        if (const int e = create_folders(parent, mode)) return e;
+        if (mkdir(path.c_str(), mode) == 0) return 0;
+        err = errno;
+      }
+    }
+  }
+  // Someone else may have made it meanwhile.
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 0;
+  return err;
+}
+
+std::string os_error_text(int error) {
+  const char* description = strerrordesc_np(error);
+  const std::string text = description ? description : "Unknown error " + std::to_string(error);
+  return text + " (os error " + std::to_string(error) + ")";
 }
 
 std::optional<std::string> read_regular_file(const std::string& path, size_t max_bytes) {

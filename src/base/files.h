@@ -22,6 +22,21 @@ namespace kv {
 // error number.
 int replace_file(const std::string& path, std::string_view bytes);
 
+// Creates a new file at `path` holding `bytes`, only when nothing is there
+// yet: not even a dangling symbolic link (that is EEXIST). A new file gets
+// 0666 less the umask. A write that fails removes the file again. 0, or
+// the error number.
+int create_file_exclusive(const std::string& path, std::string_view bytes);
+
+// Creates the folder and every missing folder above it, each with `mode`
+// less the umask; an existing folder is fine, and so is an empty path. 0,
+// or the error number.
+int create_folders(const std::string& path, unsigned mode);
+
+// The system's English description of an error number with the number:
+// "Permission denied (os error 13)".
+std::string os_error_text(int error);
+
 // The bytes of the regular file at `path`, or none. Anything else there (a
 // folder, a pipe, a device) counts as unreadable and is never opened, so a
 // pipe is never waited on. A file longer than `max_bytes` counts as

@@ -88,6 +88,20 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+bool is_unicode_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool is_blank_text(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto cp = next_utf8_scalar(text, i);
+    if (!cp || !is_unicode_white_space(*cp)) return false;
+  }
+  return true;
+}
+
 std::string home_folder() {
   const char* h = std::getenv("HOME");
   return h ? std::string(h) : std::string("/");

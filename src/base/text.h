@@ -14,6 +14,12 @@ bool is_valid_utf8(std::string_view bytes);
 // that are not valid UTF-8 there (i then moves past them).
 std::optional<char32_t> next_utf8_scalar(std::string_view bytes, size_t& i);
 
+// Whether the character has the Unicode White_Space property.
+bool is_unicode_white_space(char32_t c);
+// Whether the text is empty or only Unicode White_Space characters
+// (invalid UTF-8 is not blank).
+bool is_blank_text(std::string_view text);
+
 // The home folder: the bytes of HOME, or "/" when it is unset. Read afresh
 // on every call.
 std::string home_folder();

@@ -85,6 +85,18 @@ std::optional<PixelBuffer> convert_to_premultiplied_bgra(const Image& img) {
   return pb;
 }
 
+// The image's own bytes, read in place.
+PixelBuffer in_place(const Image& img, ChannelOffsets off) {
+  PixelBuffer pb;
+  pb.bytes = img.shared_bytes();
+  pb.length = img.length();
+  pb.width = img.width();
+  pb.height = img.height();
+  pb.bytes_per_row = img.bytes_per_row();
+  pb.red_offset = off.red, pb.green_offset = off.green, pb.blue_offset = off.blue;
+  return pb;
+}
+
 }  // namespace
 
 std::optional<ChannelOffsets> channel_offsets_for(uint32_t alpha_info, uint32_t byte_order) {
@@ -107,17 +119,16 @@ std::optional<PixelBuffer> pixel_buffer_from_image(const ImageRef& image) {
   if (!image || image->width() == 0 || image->height() == 0) return std::nullopt;
   if (image->bits_per_pixel() == 32 && image->bits_per_component() == 8) {
     if (auto off = channel_offsets_for(image->alpha_info(), image->byte_order())) {
-      PixelBuffer pb;
-      pb.bytes = image->shared_bytes();
-      pb.length = image->length();
-      pb.width = image->width();
-      pb.height = image->height();
-      pb.bytes_per_row = image->bytes_per_row();
-      pb.red_offset = off->red, pb.green_offset = off->green, pb.blue_offset = off->blue;
-      return pb;
+      return in_place(*image, *off);
     }
   }
   return convert_to_premultiplied_bgra(*image);
+}
+
+std::optional<PixelBuffer> premultiplied_bgra_pixels(const ImageRef& image) {
+  if (!image || image->width() == 0 || image->height() == 0) return std::nullopt;
+  if (!image->is_bgra_premultiplied()) return redraw(*image);
+  return in_place(*image, {2, 1, 0});
 }
 
 std::optional<Rgb> pixel_rgb(const PixelBuffer& buffer, int64_t x, int64_t y) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/service.h"
+#include "platform/active_window.h"
 #include "platform/application.h"
 #include "platform/dispatch.h"
 #include "platform/folder_chooser.h"
@@ -24,6 +25,7 @@
 #include "platform/modal_windows.h"
 #include "platform/panel.h"
 #include "platform/pasteboard.h"
+#include "platform/save_panel.h"
 #include "platform/screen_access.h"
 #include "platform/screens.h"
 #include "platform/timers.h"
@@ -373,8 +375,42 @@ class FakeStatusBar : public StatusBar {
 
 class FakePasteboard : public Pasteboard {
  public:
-  void set_text(const std::string& text) override { texts.push_back(text); }
+  bool set_text(const std::string& text) override {
+    if (refuse) return false;
+    texts.push_back(text);
+    return true;
+  }
+  bool set_png(std::string png) override {
+    if (refuse) return false;
+    pngs.push_back(std::move(png));
+    return true;
+  }
+  bool refuse = false;             // the clipboard takes nothing
   std::vector<std::string> texts;  // every text placed, in order
+  std::vector<std::string> pngs;   // every PNG file placed, in order
+};
+
+class FakeSavePanel : public SavePanel {
+ public:
+  std::optional<std::string> choose_save_path(const std::string& folder, const std::string& name) override {
+    runs.push_back({folder, name});
+    if (on_run) on_run();
+    return answer;
+  }
+  std::optional<std::string> answer;  // none: the user cancelled
+  std::function<void()> on_run;       // while the dialog is up
+  std::vector<std::pair<std::string, std::string>> runs;  // folder, proposed name
+};
+
+class FakeActiveWindow : public ActiveWindow {
+ public:
+  std::optional<Id> active_window() override { return active; }
+  void activate_window(Id window) override {
+    activated.push_back(window);
+    active = window;
+  }
+  std::optional<Id> active;
+  std::vector<Id> activated;
 };
 
 // Installs one of each fake for the length of a test.
@@ -392,6 +428,8 @@ struct FakePlatform {
   FakeModalWindows modal_windows;
   FakeStatusBar status_bar;
   FakePasteboard pasteboard;
+  FakeSavePanel save_panel;
+  FakeActiveWindow active_window;
 
   Service<Clock>::Scoped s1{&clock};
   Service<Timers>::Scoped s2{&timers};
@@ -406,6 +444,8 @@ struct FakePlatform {
   Service<ModalWindows>::Scoped s11{&modal_windows};
   Service<StatusBar>::Scoped s12{&status_bar};
   Service<Pasteboard>::Scoped s13{&pasteboard};
+  Service<SavePanel>::Scoped s14{&save_panel};
+  Service<ActiveWindow>::Scoped s15{&active_window};
 };
 
 }  // namespace kv::testing

@@ -1,9 +1,11 @@
 // Editing the text being typed with the text tool: which characters a key
-// adds, removing the last one, and the blank test.
+// adds and removing the last one. (The blank test is is_blank_text.)
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "base/text.h"
 
 namespace kv {
 
@@ -16,8 +18,5 @@ void append_typed_text(std::string& text, std::string_view typed);
 
 // Removes the last Unicode scalar value; nothing when the text is empty.
 void remove_last_scalar(std::string& text);
-
-// Whether the text is empty or only Unicode White_Space characters.
-bool is_blank_text(std::string_view text);
 
 }  // namespace kv

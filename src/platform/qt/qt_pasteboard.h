@@ -8,7 +8,8 @@ namespace kv {
 
 class QtPasteboard : public Pasteboard {
  public:
-  void set_text(const std::string& text) override;
+  bool set_text(const std::string& text) override;
+  bool set_png(std::string png) override;
 };
 
 }  // namespace kv

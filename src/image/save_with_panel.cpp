@@ -1,0 +1,27 @@
+#include "image/save_with_panel.h"
+
+#include "base/service.h"
+#include "image/file_names.h"
+#include "image/image_file.h"
+#include "platform/active_window.h"
+#include "platform/save_panel.h"
+#include "settings/settings.h"
+
+namespace kv {
+
+SaveOutcome save_image_with_panel(const ImageRef& image) {
+  const Settings settings = settings_snapshot();
+  ActiveWindow& windows = Service<ActiveWindow>::get();
+  const std::optional<ActiveWindow::Id> previous = windows.active_window();
+  const std::optional<std::string> path = Service<SavePanel>::get().choose_save_path(
+      settings.save_dir, default_file_name(settings.format == "jpg"));
+  if (previous) windows.activate_window(*previous);
+  if (!path || path->empty()) return SaveOutcome::cancelled();
+
+  if (std::optional<std::string> folder = path_parent(*path); folder && !folder->empty())
+    update_settings([&](Settings& s) { s.save_dir = std::move(*folder); });
+  const WriteResult written = write_image_file(image, *path);
+  return written.ok() ? SaveOutcome::saved(*path) : SaveOutcome::failed(*written.error);
+}
+
+}  // namespace kv

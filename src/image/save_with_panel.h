@@ -1,0 +1,16 @@
+// Saving a finished image where the user chooses.
+#pragma once
+
+#include "image/save_outcome.h"
+#include "platform/image.h"
+
+namespace kv {
+
+// Runs the save dialog at the save folder with the default name for the
+// format setting, gives the keyboard back to the window that had it
+// before, remembers the chosen folder as the save folder (also when the
+// write then fails), and writes the image there in the format its
+// extension asks for. Main thread only.
+SaveOutcome save_image_with_panel(const ImageRef& image);
+
+}  // namespace kv
