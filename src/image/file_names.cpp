@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "base/fatal.h"
 
@@ -29,19 +30,31 @@ std::string numbered_file_name(std::string_view name, unsigned n) {
   return std::string(stem) + " (" + std::to_string(n) + ")." + std::string(extension);
 }
 
-std::optional<std::string_view> path_file_name(std::string_view path) {
+namespace {
+
+// Where the last component of a path starts and ends, trailing slashes and
+// "." components skipped (a "." that starts the path counts); none for an
+// empty path or "/".
+std::optional<std::pair<size_t, size_t>> last_component(std::string_view path) {
   size_t end = path.size();
   for (;;) {
     while (end > 0 && path[end - 1] == '/') --end;
     if (end == 0) return std::nullopt;
     const size_t slash = path.rfind('/', end - 1);
     const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
-    const std::string_view component = path.substr(start, end - start);
-    if (component == "..") return std::nullopt;
-    if (component != ".") return component;
-    if (start == 0) return std::nullopt;
+    if (path.substr(start, end - start) != "." || start == 0) return std::make_pair(start, end);
     end = start;
   }
+}
+
+}  // namespace
+
+std::optional<std::string_view> path_file_name(std::string_view path) {
+  const auto c = last_component(path);
+  if (!c) return std::nullopt;
+  const std::string_view name = path.substr(c->first, c->second - c->first);
+  if (name == "." || name == "..") return std::nullopt;
+  return name;
 }
 
 std::optional<std::string_view> path_extension(std::string_view path) {
@@ -53,14 +66,12 @@ std::optional<std::string_view> path_extension(std::string_view path) {
 }
 
 std::optional<std::string> path_parent(std::string_view path) {
-  size_t end = path.size();
+  const auto c = last_component(path);
+  if (!c) return std::nullopt;
+  size_t end = c->first;
   while (end > 0 && path[end - 1] == '/') --end;
-  if (end == 0) return std::nullopt;
-  const size_t slash = path.rfind('/', end - 1);
-  if (slash == std::string_view::npos) return std::string();
-  size_t parent_end = slash;
-  while (parent_end > 0 && path[parent_end - 1] == '/') --parent_end;
-  return std::string(parent_end == 0 ? path.substr(0, 1) : path.substr(0, parent_end));
+  if (end == 0 && c->first > 0) return std::string("/");
+  return std::string(path.substr(0, end));
 }
 
 bool path_wants_jpeg(std::string_view path) {

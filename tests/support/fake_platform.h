@@ -126,6 +126,17 @@ class FakeDispatch : public Dispatch {
       ++n;
     }
   }
+  // Runs the background work posted so far, on the test's thread, in
+  // posting order; returns how many blocks ran.
+  size_t drain_background() {
+    std::deque<std::function<void()>> work;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      work.swap(background_);
+    }
+    for (auto& fn : work) fn();
+    return work.size();
+  }
 
  private:
   mutable std::mutex mu_;

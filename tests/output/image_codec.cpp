@@ -1,0 +1,84 @@
+#include "output/image_codec.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+
+namespace kv::testing {
+
+std::vector<uint8_t> image_bgra(const ImageRef& image) {
+  std::vector<uint8_t> out;
+  for (uint32_t y = 0; y < image->height(); ++y) {
+    const uint8_t* row = image->bytes() + y * image->bytes_per_row();
+    out.insert(out.end(), row, row + size_t{image->width()} * 4);
+  }
+  return out;
+}
+
+std::vector<uint8_t> premultiplied_bgra(const Decoded& d) {
+  std::vector<uint8_t> out(d.bgra);
+  for (size_t i = 0; i < out.size(); i += 4)
+    for (int c = 0; c < 3; ++c) out[i + c] = premultiply(out[i + c], out[i + 3]);
+  return out;
+}
+
+std::optional<Decoded> decode_png(const std::string& bytes) {
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) return std::nullopt;
+  Decoded d;
+  d.width = img.width;
+  d.height = img.height;
+  d.color_type = (img.format & PNG_FORMAT_FLAG_ALPHA) ? 6 : 2;
+  img.format = PNG_FORMAT_BGRA;
+  d.bgra.resize(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, d.bgra.data(), 0, nullptr)) {
+    png_image_free(&img);
+    return std::nullopt;
+  }
+  return d;
+}
+
+namespace {
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+}  // namespace
+
+std::optional<Decoded> decode_jpeg(const std::string& bytes) {
+  jpeg_decompress_struct cinfo{};
+  JpegError err{};
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); };
+  Decoded* result = new Decoded;  // no destructors across longjmp
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    delete result;
+    return std::nullopt;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(&cinfo);
+  result->width = cinfo.output_width;
+  result->height = cinfo.output_height;
+  result->bgra.resize(size_t{result->width} * result->height * 4);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = result->bgra.data() + size_t{cinfo.output_scanline} * result->width * 4;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  std::optional<Decoded> out(std::move(*result));
+  delete result;
+  return out;
+}
+
+bool is_png(const std::string& b) { return b.size() >= 8 && b.compare(0, 8, "\x89PNG\r\n\x1a\n", 8) == 0; }
+bool is_jpeg(const std::string& b) { return b.size() >= 3 && b.compare(0, 3, "\xff\xd8\xff", 3) == 0; }
+
+}  // namespace kv::testing
