@@ -35,7 +35,12 @@ bool clipboard_taken() {
 bool QtPasteboard::set_text(const std::string& text) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (!clipboard) return false;
-  clipboard->setText(QString::fromStdString(text));
+  // Qt offers text/plain as UTF8_STRING, STRING and TEXT; programs that ask
+  // for the charset by name get the same bytes.
+  auto* mime = new QMimeData;
+  mime->setText(QString::fromStdString(text));
+  mime->setData(QStringLiteral("text/plain;charset=utf-8"), QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+  clipboard->setMimeData(mime);
   return clipboard_taken();
 }
 

@@ -1,0 +1,87 @@
+// Reading rendered interface text back with the real recognizer.
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "ocr/recognize_text.h"
+#include "ocr/text_report.h"
+#include "support/fake_platform.h"
+#include "ui/toast.h"
+
+namespace kv {
+namespace {
+
+void app() {
+  static int argc = 1;
+  static char name[] = "recognition_test", *argv[] = {name, nullptr};
+  static QGuiApplication a(argc, argv);
+}
+
+const std::vector<std::string> kLines = {
+    "Open Recent Files and Folders",
+    "Save the capture as PNG (3840 x 2160)",
+    "Preferences: Shortcut cmd_shift_2, Format jpg",
+    "Copied 12 lines of text to the clipboard",
+};
+
+// The lines drawn in 13 pt Inter at `scale` device pixels per point, as a
+// capture of a window at that scale would hold them.
+ImageRef rendered_lines(double scale, bool dark) {
+  app();
+  QImage img(static_cast<int>(420 * scale), static_cast<int>(110 * scale), QImage::Format_ARGB32_Premultiplied);
+  img.fill(dark ? QColor(36, 36, 40) : QColor(255, 255, 255));
+  QPainter p(&img);
+  p.scale(scale, scale);
+  QFont font("Inter");
+  font.setPixelSize(13);
+  p.setFont(font);
+  p.setPen(dark ? QColor(235, 235, 235) : QColor(30, 30, 30));
+  for (size_t i = 0; i < kLines.size(); ++i)
+    p.drawText(QPointF(12, 26 + 22 * i), QString::fromStdString(kLines[i]));
+  p.end();
+  const size_t length = static_cast<size_t>(img.sizeInBytes());
+  std::shared_ptr<uint8_t[]> bytes(new uint8_t[length]);
+  std::memcpy(bytes.get(), img.constBits(), length);
+  return Image::make_bgra(img.width(), img.height(), img.bytesPerLine(), bytes, length);
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += (out.empty() ? "" : "\n") + l;
+  return out;
+}
+
+TEST(Recognition, ReadsInterfaceTextExactlyAtScaleOneAndTwo) {
+  struct Case {
+    double scale;
+    bool dark;
+  } cases[] = {{1, false}, {2, false}, {1, true}, {2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "scale " << c.scale << (c.dark ? " dark" : " light"));
+    EXPECT_EQ(recognize_text(rendered_lines(c.scale, c.dark), c.scale), joined(kLines));
+  }
+}
+
+TEST(Recognition, ABlankCropHasNoText) {
+  app();
+  const ImageRef blank = Image::make_bgra(
+      400, 120, 1600, std::shared_ptr<const uint8_t[]>(new uint8_t[1600 * 120]()), 1600 * 120);
+  EXPECT_EQ(recognize_text(blank, 1), "");
+}
+
+TEST(Recognition, TheTextIsCopiedWithItsLineCount) {
+  testing::FakePlatform p;
+  recognize_text_in_background(rendered_lines(2, false), 2);
+  p.dispatch.drain_background();
+  p.dispatch.drain_main();
+  ASSERT_NE(current_toast_message(), nullptr);
+  EXPECT_EQ(*current_toast_message(), "Copied 4 lines of text");
+  EXPECT_EQ(p.pasteboard.texts, std::vector<std::string>{joined(kLines)});
+  p.timers.advance(10);
+}
+
+}  // namespace
+}  // namespace kv
