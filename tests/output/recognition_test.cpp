@@ -65,6 +65,33 @@ TEST(Recognition, ReadsInterfaceTextExactlyAtScaleOneAndTwo) {
   }
 }
 
+TEST(Recognition, ReadsLightTextOnADarkPanelInsideALightPage) {
+  // Like a code block in a document: the panel must not pass for a picture.
+  app();
+  QImage img(700, 230, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  QFont font("DejaVu Sans Mono");
+  font.setPixelSize(13);
+  p.setFont(font);
+  p.setPen(QColor(30, 30, 30));
+  p.drawText(QPointF(12, 24), "The build reads its settings first:");
+  p.fillRect(QRect(0, 40, 700, 150), QColor(40, 44, 52));
+  p.setPen(QColor(152, 195, 121));
+  p.drawText(QPointF(24, 70), "Open the settings file first");
+  p.setPen(QColor(97, 175, 239));
+  p.drawText(QPointF(24, 92), "Then start the capture again");
+  p.drawText(QPointF(24, 114), "Save the image in the folder");
+  p.end();
+  const size_t length = static_cast<size_t>(img.sizeInBytes());
+  std::shared_ptr<uint8_t[]> bytes(new uint8_t[length]);
+  std::memcpy(bytes.get(), img.constBits(), length);
+  const ImageRef image = Image::make_bgra(img.width(), img.height(), img.bytesPerLine(), bytes, length);
+  EXPECT_EQ(recognize_text(image, 1),
+            "The build reads its settings first:\nOpen the settings file first\n"
+            "Then start the capture again\nSave the image in the folder");
+}
+
 TEST(Recognition, ABlankCropHasNoText) {
   app();
   const ImageRef blank = Image::make_bgra(
