@@ -1,13 +1,13 @@
 // Encoding a 3840 x 2160 screenshot-like picture as PNG and JPEG, against
 // libpng at its default settings for size.
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <QGuiApplication>
 #include <QImage>
 
 #include "image/jpeg_encoder.h"
 #include "image/png_encoder.h"
+#include "output/image_codec.h"
 #include "support/screenshot_picture.h"
 
 namespace {
@@ -56,23 +56,10 @@ BENCHMARK(BM_EncodeJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_LibpngDefault(benchmark::State& state) {
   const QImage rgb = picture().convertToFormat(QImage::Format_RGB888);
   size_t size = 0;
-  for (auto _ : state) {
-    std::string out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(
-        png, &out, [](png_structp p, png_bytep d, size_t n) {
-          static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<char*>(d), n);
-        },
-        nullptr);
-    png_set_IHDR(png, info, rgb.width(), rgb.height(), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < rgb.height(); ++y) png_write_row(png, rgb.constScanLine(y));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    size = out.size();
-  }
+  for (auto _ : state)
+    size = kv::testing::encode_png_with_libpng_defaults(rgb.constBits(), rgb.width(), rgb.height(),
+                                                        static_cast<size_t>(rgb.bytesPerLine()))
+               .size();
   state.counters["bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_LibpngDefault)->Unit(benchmark::kMillisecond)->Iterations(2);

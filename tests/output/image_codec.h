@@ -71,6 +71,10 @@ std::vector<uint8_t> premultiplied_bgra(const Decoded& d);
 std::optional<Decoded> decode_png(const std::string& bytes);
 std::optional<Decoded> decode_jpeg(const std::string& bytes);
 
+// The PNG file libpng writes at its default compression level and filter
+// choice, from 8-bit R,G,B rows: the reference for encoded sizes.
+std::string encode_png_with_libpng_defaults(const uint8_t* rgb, uint32_t width, uint32_t height, size_t stride);
+
 bool is_png(const std::string& bytes);
 bool is_jpeg(const std::string& bytes);
 

@@ -1,12 +1,10 @@
 // The save dialog over real Qt widgets (offscreen), and the size of the
 // PNG files of a screenshot-like picture next to a default-level PNG.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QTimer>
 
 #include <filesystem>
 #include <functional>
@@ -14,7 +12,9 @@
 #include "image/png_encoder.h"
 #include "platform/qt/qt_modal_windows.h"
 #include "platform/qt/qt_save_panel.h"
+#include "output/image_codec.h"
 #include "support/screenshot_picture.h"
+#include "support/when_modal_up.h"
 
 namespace kv {
 namespace {
@@ -27,17 +27,7 @@ QApplication& app() {
 }
 
 // Runs `fn` on the file dialog once it is up, from inside its modal loop.
-void when_up(std::function<void(QFileDialog*)> fn) {
-  auto* timer = new QTimer(&app());
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, fn] {
-    if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-      timer->stop();
-      timer->deleteLater();
-      fn(d);
-    }
-  });
-  timer->start(10);
-}
+void when_up(std::function<void(QFileDialog*)> fn) { testing::when_modal_up<QFileDialog>(app(), std::move(fn)); }
 
 TEST(QtSavePanel, StartsInTheFolderWithTheProposedNameAndAnswersTheChosenPath) {
   app();
@@ -64,27 +54,13 @@ TEST(QtSavePanel, StartsInTheFolderWithTheProposedNameAndAnswersTheChosenPath) {
   std::filesystem::remove_all(folder);
 }
 
-// libpng at its default compression level and filter choice.
-size_t default_png_size(const QImage& rgb) {
-  size_t size = 0;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(
-      png, &size, [](png_structp p, png_bytep, size_t n) { *static_cast<size_t*>(png_get_io_ptr(p)) += n; },
-      nullptr);
-  png_set_IHDR(png, info, rgb.width(), rgb.height(), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < rgb.height(); ++y) png_write_row(png, rgb.constScanLine(y));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return size;
-}
-
 TEST(PngSize, AtMostHalfAsLargeAgainAsTheDefaultLevel) {
   app();
   const QImage picture = testing::screenshot_picture(1920, 1080);
-  const size_t reference = default_png_size(picture.convertToFormat(QImage::Format_RGB888));
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+  const size_t reference =
+      testing::encode_png_with_libpng_defaults(rgb.constBits(), 1920, 1080, static_cast<size_t>(rgb.bytesPerLine()))
+          .size();
   const BgraPixels px{picture.constBits(), 1920, 1080, static_cast<size_t>(picture.bytesPerLine())};
   for (unsigned threads : {1u, 8u}) {
     SCOPED_TRACE(::testing::Message() << threads << " threads");

@@ -16,6 +16,7 @@
 #include "platform/qt/qt_folder_chooser.h"
 #include "platform/qt/qt_application.h"
 #include "platform/qt/qt_modal_windows.h"
+#include "support/when_modal_up.h"
 
 namespace kv {
 namespace {
@@ -32,15 +33,7 @@ QApplication& app() {
 // loop.
 template <typename D>
 void when_up(std::function<void(D*)> fn) {
-  auto* timer = new QTimer(&app());
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, fn] {
-    if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
-      timer->stop();
-      timer->deleteLater();
-      fn(d);
-    }
-  });
-  timer->start(10);
+  testing::when_modal_up<D>(app(), std::move(fn));
 }
 
 class QtDialogs : public ::testing::Test {
