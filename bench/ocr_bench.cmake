@@ -1,3 +1,3 @@
 # The crops are drawn with Qt.
 set(ocr_bench_NEEDS_QT ON)
-set(ocr_bench_LIBS kv_ocr Qt6::Gui)
+set(ocr_bench_LIBS kv_ocr kv_bitmap)

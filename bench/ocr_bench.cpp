@@ -5,12 +5,10 @@
 
 #include <QFont>
 #include <QGuiApplication>
-#include <QImage>
 #include <QPainter>
 
-#include <cstring>
-#include <sstream>
 
+#include "image/bitmap_context.h"
 #include "ocr/recognize_text.h"
 
 namespace {
@@ -46,9 +44,9 @@ struct Crop {
 Crop crop(double scale) {
   app();
   const int rows = scale >= 2 ? 6 : 12;
-  QImage img(1520, 300, QImage::Format_ARGB32_Premultiplied);
-  img.fill(QColor(246, 246, 248));
-  QPainter p(&img);
+  auto bitmap = kv::create_bitmap_context(1520, 300);
+  QPainter& p = bitmap->painter();
+  p.fillRect(QRect(0, 0, 1520, 300), QColor(246, 246, 248));
   p.scale(scale, scale);
   QFont font("Inter");
   font.setPixelSize(13);
@@ -62,11 +60,7 @@ Crop crop(double scale) {
     c.lines.push_back(kRows[i].first);
     c.lines.push_back(kRows[i].second);
   }
-  p.end();
-  const size_t length = static_cast<size_t>(img.sizeInBytes());
-  std::shared_ptr<uint8_t[]> bytes(new uint8_t[length]);
-  std::memcpy(bytes.get(), img.constBits(), length);
-  c.image = kv::Image::make_bgra(1520, 300, img.bytesPerLine(), bytes, length);
+  c.image = bitmap->make_image();
   return c;
 }
 

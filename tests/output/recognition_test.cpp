@@ -3,9 +3,9 @@
 
 #include <QFont>
 #include <QGuiApplication>
-#include <QImage>
 #include <QPainter>
 
+#include "image/bitmap_context.h"
 #include "ocr/recognize_text.h"
 #include "ocr/text_report.h"
 #include "support/fake_platform.h"
@@ -31,9 +31,9 @@ const std::vector<std::string> kLines = {
 // capture of a window at that scale would hold them.
 ImageRef rendered_lines(double scale, bool dark) {
   app();
-  QImage img(static_cast<int>(420 * scale), static_cast<int>(110 * scale), QImage::Format_ARGB32_Premultiplied);
-  img.fill(dark ? QColor(36, 36, 40) : QColor(255, 255, 255));
-  QPainter p(&img);
+  auto bitmap = create_bitmap_context(static_cast<uint32_t>(420 * scale), static_cast<uint32_t>(110 * scale));
+  QPainter& p = bitmap->painter();
+  p.fillRect(QRectF(0, 0, bitmap->width(), bitmap->height()), dark ? QColor(36, 36, 40) : QColor(255, 255, 255));
   p.scale(scale, scale);
   QFont font("Inter");
   font.setPixelSize(13);
@@ -41,11 +41,7 @@ ImageRef rendered_lines(double scale, bool dark) {
   p.setPen(dark ? QColor(235, 235, 235) : QColor(30, 30, 30));
   for (size_t i = 0; i < kLines.size(); ++i)
     p.drawText(QPointF(12, 26 + 22 * i), QString::fromStdString(kLines[i]));
-  p.end();
-  const size_t length = static_cast<size_t>(img.sizeInBytes());
-  std::shared_ptr<uint8_t[]> bytes(new uint8_t[length]);
-  std::memcpy(bytes.get(), img.constBits(), length);
-  return Image::make_bgra(img.width(), img.height(), img.bytesPerLine(), bytes, length);
+  return bitmap->make_image();
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -68,9 +64,9 @@ TEST(Recognition, ReadsInterfaceTextExactlyAtScaleOneAndTwo) {
 TEST(Recognition, ReadsLightTextOnADarkPanelInsideALightPage) {
   // Like a code block in a document: the panel must not pass for a picture.
   app();
-  QImage img(700, 230, QImage::Format_ARGB32_Premultiplied);
-  img.fill(Qt::white);
-  QPainter p(&img);
+  auto bitmap = create_bitmap_context(700, 230);
+  QPainter& p = bitmap->painter();
+  p.fillRect(QRect(0, 0, 700, 230), Qt::white);
   QFont font("DejaVu Sans Mono");
   font.setPixelSize(13);
   p.setFont(font);
@@ -82,11 +78,7 @@ TEST(Recognition, ReadsLightTextOnADarkPanelInsideALightPage) {
   p.setPen(QColor(97, 175, 239));
   p.drawText(QPointF(24, 92), "Then start the capture again");
   p.drawText(QPointF(24, 114), "Save the image in the folder");
-  p.end();
-  const size_t length = static_cast<size_t>(img.sizeInBytes());
-  std::shared_ptr<uint8_t[]> bytes(new uint8_t[length]);
-  std::memcpy(bytes.get(), img.constBits(), length);
-  const ImageRef image = Image::make_bgra(img.width(), img.height(), img.bytesPerLine(), bytes, length);
+  const ImageRef image = bitmap->make_image();
   EXPECT_EQ(recognize_text(image, 1),
             "The build reads its settings first:\nOpen the settings file first\n"
             "Then start the capture again\nSave the image in the folder");
@@ -94,8 +86,9 @@ TEST(Recognition, ReadsLightTextOnADarkPanelInsideALightPage) {
 
 TEST(Recognition, ABlankCropHasNoText) {
   app();
-  const ImageRef blank = Image::make_bgra(
-      400, 120, 1600, std::shared_ptr<const uint8_t[]>(new uint8_t[1600 * 120]()), 1600 * 120);
+  auto bitmap = create_bitmap_context(400, 120);
+  bitmap->painter().fillRect(QRect(0, 0, 400, 120), Qt::white);
+  const ImageRef blank = bitmap->make_image();
   EXPECT_EQ(recognize_text(blank, 1), "");
 }
 
