@@ -8,7 +8,7 @@
 #include <QPainter>
 
 
-#include "image/bitmap_context.h"
+#include "image/bitmap_painter.h"
 #include "ocr/recognize_text.h"
 
 namespace {
@@ -45,7 +45,7 @@ Crop crop(double scale) {
   app();
   const int rows = scale >= 2 ? 6 : 12;
   auto bitmap = kv::create_bitmap_context(1520, 300);
-  QPainter& p = bitmap->painter();
+  QPainter& p = kv::bitmap_painter(*bitmap);
   p.fillRect(QRect(0, 0, 1520, 300), QColor(246, 246, 248));
   p.scale(scale, scale);
   QFont font("Inter");

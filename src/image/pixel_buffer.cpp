@@ -127,7 +127,7 @@ std::optional<PixelBuffer> pixel_buffer_from_image(const ImageRef& image) {
 
 std::optional<PixelBuffer> premultiplied_bgra_pixels(const ImageRef& image) {
   if (!image || image->width() == 0 || image->height() == 0) return std::nullopt;
-  if (!image->is_bgra_premultiplied()) return redraw(*image);
+  if (!image->is_bgra_premultiplied()) return convert_to_premultiplied_bgra(*image);
   return in_place(*image, {2, 1, 0});
 }
 

@@ -38,7 +38,7 @@ std::optional<PixelBuffer> pixel_buffer_from_image(const ImageRef& image);
 
 // The pixels of `image` as premultiplied B,G,R,A (alpha 255 where the
 // layout has none): the image's own bytes when they already are, otherwise
-// a redrawn copy. None when it has no pixels or they hold no colour.
+// a converted copy. None when it has no pixels or they hold no colour.
 std::optional<PixelBuffer> premultiplied_bgra_pixels(const ImageRef& image);
 
 // The colour at pixel (x, y), origin top-left; none outside the image.

@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 
-#include "image/bitmap_context.h"
+#include "image/bitmap_painter.h"
 #include "ocr/recognize_text.h"
 #include "ocr/text_report.h"
 #include "support/fake_platform.h"
@@ -32,7 +32,7 @@ const std::vector<std::string> kLines = {
 ImageRef rendered_lines(double scale, bool dark) {
   app();
   auto bitmap = create_bitmap_context(static_cast<uint32_t>(420 * scale), static_cast<uint32_t>(110 * scale));
-  QPainter& p = bitmap->painter();
+  QPainter& p = bitmap_painter(*bitmap);
   p.fillRect(QRectF(0, 0, bitmap->width(), bitmap->height()), dark ? QColor(36, 36, 40) : QColor(255, 255, 255));
   p.scale(scale, scale);
   QFont font("Inter");
@@ -65,7 +65,7 @@ TEST(Recognition, ReadsLightTextOnADarkPanelInsideALightPage) {
   // Like a code block in a document: the panel must not pass for a picture.
   app();
   auto bitmap = create_bitmap_context(700, 230);
-  QPainter& p = bitmap->painter();
+  QPainter& p = bitmap_painter(*bitmap);
   p.fillRect(QRect(0, 0, 700, 230), Qt::white);
   QFont font("DejaVu Sans Mono");
   font.setPixelSize(13);
@@ -87,7 +87,7 @@ TEST(Recognition, ReadsLightTextOnADarkPanelInsideALightPage) {
 TEST(Recognition, ABlankCropHasNoText) {
   app();
   auto bitmap = create_bitmap_context(400, 120);
-  bitmap->painter().fillRect(QRect(0, 0, 400, 120), Qt::white);
+  bitmap_painter(*bitmap).fillRect(QRect(0, 0, 400, 120), Qt::white);
   const ImageRef blank = bitmap->make_image();
   EXPECT_EQ(recognize_text(blank, 1), "");
 }
