@@ -7,7 +7,7 @@
 #include "app/capture_coordinator.h"
 #include "base/service.h"
 #include "base/slot.h"
-#include "hotkey/finish_scroll_from_hotkey.h"
+#include "scroll/scroll_session.h"
 #include "hotkey/hotkey_choice.h"
 #include "platform/modal_windows.h"
 #include "scroll/scroll_session_slot.h"
@@ -100,7 +100,7 @@ void hotkey_action() {
   // must not start a capture on top of it.
   if (const ModalWindows* modal = Service<ModalWindows>::get_if(); modal && modal->modal_window_open()) return;
   if (scroll_session_exists()) {
-    finish_scroll_from_hotkey();
+    finish_scroll_capture();
     return;
   }
   start_capture(CaptureIntent::Area);
