@@ -11,9 +11,16 @@ namespace kv {
 
 struct OverlayState;
 
-// Draws what lies over display `display`'s frozen image: the painter's
-// origin is the display's top-left corner, in points, y down. Reads the
-// state only.
+// Draws what lies over display `display`'s frozen image, in layers: the dim
+// layer with its hole, the highlight of the window under the pointer with
+// its label, the selection (marks, typed text, border, handles, size label,
+// toolbar, colour popup, tooltip), then on the display under the mouse the
+// measure lines, the magnifier, the hint and the notice. The painter's
+// origin is the display's top-left corner, in points, y down; `bounds` is
+// normally (0, 0, display width, display height). Reads the state only
+// (drawing may fill the display's pixel cache and the icon and symbol
+// caches); the clock gives the highlight's easing. A display index out of
+// range is a broken invariant.
 void draw_overlay(const OverlayState& state, uint64_t display, QPainter& painter, Rect bounds);
 
 }  // namespace kv

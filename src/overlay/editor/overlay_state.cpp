@@ -9,7 +9,7 @@ const PaletteColor& palette_color(uint64_t index) {
   return kPalette[index];
 }
 
-const std::optional<PixelBuffer>& cached_pixel_buffer(DisplayCapture& display) {
+const std::optional<PixelBuffer>& cached_pixel_buffer(const DisplayCapture& display) {
   if (!display.pixels) display.pixels.emplace(pixel_buffer_from_image(display.image));
   return *display.pixels;
 }

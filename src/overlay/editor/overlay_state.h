@@ -122,13 +122,14 @@ struct DisplayCapture {
   ImageRef image;  // the frozen screenshot
   DisplayInfo info;
   // Decoded on first use: not yet tried (outer empty), unavailable
-  // (inner empty), or the pixels.
-  std::optional<std::optional<PixelBuffer>> pixels;
+  // (inner empty), or the pixels. A cache of what `image` holds, so drawing,
+  // which only reads the state, may fill it.
+  mutable std::optional<std::optional<PixelBuffer>> pixels;
 };
 
 // The pixels of a display, decoding them on first use; a failed decode is
 // never retried.
-const std::optional<PixelBuffer>& cached_pixel_buffer(DisplayCapture& display);
+const std::optional<PixelBuffer>& cached_pixel_buffer(const DisplayCapture& display);
 
 // What a handler asks the dispatcher to do next.
 enum class OverlayAction : uint8_t {

@@ -1,0 +1,155 @@
+#include "overlay/draw/primitives.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "overlay/editor/overlay_geometry.h"
+#include "platform/qt/fonts.h"
+
+namespace kv {
+namespace {
+
+// The font of one text size and its metrics, made once per size (main
+// thread only, like all drawing).
+struct FontEntry {
+  QFont font;
+  QFontMetricsF metrics;
+  double ascent;
+  double line_height;
+  explicit FontEntry(const QFont& f)
+      : font(f), metrics(f), ascent(metrics.ascent()), line_height(metrics.lineSpacing()) {}
+};
+
+const FontEntry& font_entry(double size) {
+  static std::map<long, FontEntry> entries;
+  const long key = std::max(1L, std::lround(size));
+  auto it = entries.find(key);
+  if (it == entries.end()) it = entries.emplace(key, FontEntry(bold_font(static_cast<double>(key)))).first;
+  return it->second;
+}
+
+// The lines of a text, split at line feeds; the empty text is one empty
+// line.
+std::vector<QString> lines_of(std::string_view text) {
+  std::vector<QString> lines;
+  size_t start = 0;
+  for (;;) {
+    const size_t nl = text.find('\n', start);
+    const std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    lines.push_back(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+QColor to_qcolor(Rgba c) {
+  auto unit = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); };
+  return QColor::fromRgbF(static_cast<float>(unit(c.red)), static_cast<float>(unit(c.green)),
+                          static_cast<float>(unit(c.blue)), static_cast<float>(unit(c.alpha)));
+}
+
+QPen make_pen(Rgba color, double width, Qt::PenCapStyle cap, Qt::PenJoinStyle join) {
+  QPen pen(to_qcolor(color), width, Qt::SolidLine, cap, join);
+  pen.setMiterLimit(10);
+  return pen;
+}
+
+QPainterPath winding_path() {
+  QPainterPath p;
+  p.setFillRule(Qt::WindingFill);
+  return p;
+}
+
+void draw_text(QPainter& painter, std::string_view text, Rgba color, double x, double y, double size) {
+  const FontEntry& f = font_entry(size);
+  const QPen old_pen = painter.pen();
+  const QFont old_font = painter.font();
+  painter.setFont(f.font);
+  painter.setPen(to_qcolor(color));
+  double baseline = y + f.ascent;
+  for (const QString& line : lines_of(text)) {
+    if (!line.isEmpty()) painter.drawText(QPointF(x, baseline), line);
+    baseline += f.line_height;
+  }
+  painter.setPen(old_pen);
+  painter.setFont(old_font);
+}
+
+Size measure_text(std::string_view text, double size) {
+  const FontEntry& f = font_entry(size);
+  const std::vector<QString> lines = lines_of(text.empty() ? std::string_view(" ") : text);
+  double width = 0;
+  for (const QString& line : lines) width = std::max(width, f.metrics.horizontalAdvance(line));
+  return {width, f.line_height * static_cast<double>(lines.size())};
+}
+
+void draw_image(QPainter& painter, Rect rect, const QImage& image) {
+  if (image.isNull()) return;
+  painter.drawImage(QRectF(rect.x, rect.y, rect.width, rect.height), image,
+                    QRectF(0, 0, image.width(), image.height()));
+}
+
+void add_rounded_rect_path(QPainterPath& path, Rect rect, double radius) {
+  const double x = rect.x, y = rect.y, maxX = rect.max_x(), maxY = rect.max_y();
+  double r = radius;
+  // A half-size that is not a number takes no part in the minimum.
+  if (!std::isnan(rect.width)) r = std::min(r, rect.width / 2);
+  if (!std::isnan(rect.height)) r = std::min(r, rect.height / 2);
+  if (!(r > 0)) r = 0;
+  const double d = 2 * r;
+  path.moveTo(x + r, y);
+  path.lineTo(maxX - r, y);
+  if (r > 0) path.arcTo(QRectF(maxX - d, y, d, d), 90, -90);
+  path.lineTo(maxX, maxY - r);
+  if (r > 0) path.arcTo(QRectF(maxX - d, maxY - d, d, d), 0, -90);
+  path.lineTo(x + r, maxY);
+  if (r > 0) path.arcTo(QRectF(x, maxY - d, d, d), 270, -90);
+  path.lineTo(x, y + r);
+  if (r > 0) path.arcTo(QRectF(x, y, d, d), 180, -90);
+  path.closeSubpath();
+}
+
+QPainterPath rounded_rect_path(Rect rect, double radius) {
+  QPainterPath p = winding_path();
+  add_rounded_rect_path(p, rect, radius);
+  return p;
+}
+
+void stroke_smooth_path(QPainter& painter, const std::vector<Point>& points) {
+  if (points.empty()) return;
+  const size_t n = points.size();
+  QPainterPath path;
+  path.moveTo(points[0].x, points[0].y);
+  if (n == 1) path.lineTo(points[0].x + 0.01, points[0].y);
+  for (size_t i = 1; i + 1 < n; ++i) {
+    const Point c = points[i], next = points[i + 1];
+    path.quadTo(c.x, c.y, (c.x + next.x) / 2, (c.y + next.y) / 2);
+  }
+  path.lineTo(points[n - 1].x, points[n - 1].y);
+  painter.strokePath(path, painter.pen());
+}
+
+Rect label_pill_rect(Size text_size, Rect bounds, double x, double y) {
+  const double aw = std::max(bounds.width - 8, 0.0), ah = std::max(bounds.height - 8, 0.0);
+  const double pw = std::min(text_size.width + 16, aw), ph = std::min(text_size.height + 8, ah);
+  const double px = clamp_to(x, bounds.x + 4, bounds.x + 4 + aw - pw);
+  const double py = clamp_to(y, bounds.y + 4, bounds.y + 4 + ah - ph);
+  return {px, py, pw, ph};
+}
+
+Rect draw_label_pill(QPainter& painter, std::string_view text, Rect bounds, double x, double y, double size) {
+  const Rect pill = label_pill_rect(measure_text(text, size), bounds, x, y);
+  painter.fillPath(rounded_rect_path(pill, pill.height / 2), to_qcolor(kDarkPanelColor));
+  draw_text(painter, text, kWhite, pill.x + 8, pill.y + 4, size);
+  return pill;
+}
+
+}  // namespace kv
