@@ -16,8 +16,9 @@ void ensure_gui_application() {
   static int argc = 1;
   static char name[] = "kestrovin-tests";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QGuiApplication> app;
-  if (!QGuiApplication::instance()) app = std::make_unique<QGuiApplication>(argc, argv);
+  // Never destroyed: Qt's font caches are gone by the time static objects
+  // are destroyed at exit.
+  if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
 }
 
 ImageRef solid_image(uint32_t width, uint32_t height, uint32_t rgb) {

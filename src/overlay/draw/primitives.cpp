@@ -26,7 +26,9 @@ struct FontEntry {
 };
 
 const FontEntry& font_entry(double size) {
-  static std::map<long, FontEntry> entries;
+  // Never destroyed: fonts must not outlive the application object's font
+  // database at exit.
+  static auto& entries = *new std::map<long, FontEntry>;
   const long key = std::max(1L, std::lround(size));
   auto it = entries.find(key);
   if (it == entries.end()) it = entries.emplace(key, FontEntry(bold_font(static_cast<double>(key)))).first;

@@ -78,7 +78,7 @@ constexpr std::array<SymbolSource, 18> kSymbols = {{
     {"ruler", "straighten", nullptr},
     {"text.viewfinder", "document_scanner", nullptr},
     {"pin", "push_pin", nullptr},
-    {"scroll", "swipe_vertical", nullptr},
+    {"scroll", "receipt_long", nullptr},
     {"square.and.arrow.down", "save_alt", nullptr},
     {"doc.on.doc", "content_copy", nullptr},
     {"xmark", "close", nullptr},
