@@ -16,7 +16,9 @@
 #include "platform/qt/qt_screen_map.h"
 #include "platform/qt/qt_screens.h"
 #include "platform/qt/qt_status_item.h"
+#include "platform/qt/theme_icon.h"
 #include "platform/x11/qt_x11_key_grab.h"
+#include "platform/x11/x11_application_icons.h"
 #include "platform/x11/x11_screenshot_service.h"
 #include "platform/x11/x11_window_list.h"
 #include "platform/xdg/autostart_login_item.h"
@@ -67,6 +69,9 @@ struct PlatformServices {
   Service<ScreenshotService>::Scoped screenshots_installed{&screenshots};
   X11WindowList window_list{screen_map.provider()};
   Service<WindowList>::Scoped window_list_installed{&window_list};
+  // The window label's icons: 18 points at up to scale 2.
+  X11ApplicationIcons application_icons{[](const std::string& name) { return theme_icon(name, 36); }};
+  Service<ApplicationIcons>::Scoped application_icons_installed{&application_icons};
 };
 
 }  // namespace kv

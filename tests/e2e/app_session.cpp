@@ -362,6 +362,21 @@ void AppSession::recolor_window(xcb_window_t w, uint32_t rgb) {
 
 void AppSession::set_root_color(uint32_t rgb) { recolor_window(x_.root(), rgb); }
 
+::testing::AssertionResult near_rgb(uint32_t got, uint32_t want, int tolerance) {
+  for (int shift : {0, 8, 16}) {
+    const int a = (got >> shift) & 0xff, b = (want >> shift) & 0xff;
+    if (std::abs(a - b) > tolerance)
+      return ::testing::AssertionFailure() << std::hex << got << " is not near " << want;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+uint32_t dimmed(uint32_t rgb) {
+  uint32_t out = 0;
+  for (int shift : {0, 8, 16}) out |= static_cast<uint32_t>(((rgb >> shift) & 0xff) * 0.58 + 0.5) << shift;
+  return out;
+}
+
 std::string AppSession::settings_text() const {
   return read_file(home_ + "/Library/Application Support/Kestrovin/settings.toml");
 }

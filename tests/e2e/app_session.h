@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
+#include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <optional>
@@ -112,6 +113,11 @@ class AppSession {
   std::vector<pid_t> helpers_;
   std::vector<int> helper_inputs_;
 };
+
+// Each channel of two 0xRRGGBB colours within `tolerance`.
+::testing::AssertionResult near_rgb(uint32_t got, uint32_t want, int tolerance = 2);
+// A colour as it shows under the overlay's dim layer (black at 0.42).
+uint32_t dimmed(uint32_t rgb);
 
 // The settings file exactly as the application writes it.
 std::string expected_settings_text(const std::string& home, const std::string& last_color,

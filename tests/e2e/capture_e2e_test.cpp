@@ -30,19 +30,20 @@ TEST(CaptureE2E, EachMonitorIsFrozenUnderItsOverlayUntilARightClick) {
   EXPECT_EQ(overlays[0].geometry, (WindowGeometry{0, 0, 1920, 1080}));
   EXPECT_EQ(overlays[1].geometry, (WindowGeometry{1920, 0, 1920, 1080})) << "the scale-2 monitor is covered whole";
 
-  // Change the screen underneath: the overlays keep the frozen image.
+  // Change the screen underneath: the overlays keep the frozen image, dimmed
+  // while nothing is selected.
   s.recolor_window(left, 0xff00ff);
   s.recolor_window(right, 0x00ffff);
   s.set_root_color(0x805000);
   XvfbSession::wait_until([&] { return false; }, 0.3);
-  EXPECT_EQ(s.pixel(lx, ly), 0x10c020u);
-  EXPECT_EQ(s.pixel(rx, ry), 0xe0a010u);
-  EXPECT_EQ(s.pixel(50, 1000), 0x203040u);
-  EXPECT_EQ(s.pixel(3800, 1000), 0x203040u);
+  EXPECT_TRUE(near_rgb(s.pixel(lx, ly), dimmed(0x10c020)));
+  EXPECT_TRUE(near_rgb(s.pixel(rx, ry), dimmed(0xe0a010)));
+  EXPECT_TRUE(near_rgb(s.pixel(50, 1000), dimmed(0x203040)));
+  EXPECT_TRUE(near_rgb(s.pixel(3800, 1000), dimmed(0x203040)));
   // Edges of the frozen windows land on the same device pixels.
-  EXPECT_EQ(s.pixel(rg.x, rg.y), 0xe0a010u);
-  EXPECT_EQ(s.pixel(rg.x + rg.width - 1, rg.y + rg.height - 1), 0xe0a010u);
-  EXPECT_EQ(s.pixel(rframe.x - 1, rframe.y), 0x203040u);
+  EXPECT_TRUE(near_rgb(s.pixel(rg.x, rg.y), dimmed(0xe0a010)));
+  EXPECT_TRUE(near_rgb(s.pixel(rg.x + rg.width - 1, rg.y + rg.height - 1), dimmed(0xe0a010)));
+  EXPECT_TRUE(near_rgb(s.pixel(rframe.x - 1, rframe.y), dimmed(0x203040)));
 
   s.xdotool({"mousemove", "2400", "300", "click", "3"});
   ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty(); }, 5));

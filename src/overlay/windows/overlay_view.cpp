@@ -9,6 +9,7 @@
 #include "overlay/editor/mouse.h"
 #include "overlay/editor/overlay_state.h"
 #include "platform/application.h"
+#include "platform/qt/fonts.h"
 
 namespace kv {
 namespace {
@@ -89,6 +90,8 @@ class KestrovinOverlayView : public ViewHooks {
 };
 
 }  // namespace
+
+LiveOverlayViews::LiveOverlayViews() { load_program_fonts(); }
 
 std::shared_ptr<ViewHooks> LiveOverlayViews::make_overlay_view(uint64_t display_index) {
   return std::make_shared<KestrovinOverlayView>(display_index);

@@ -10,6 +10,8 @@ namespace kv {
 
 class LiveOverlayViews : public OverlayViewFactory {
  public:
+  // Loads the drawing fonts, so that the first overlay draws at once.
+  LiveOverlayViews();
   std::shared_ptr<ViewHooks> make_overlay_view(uint64_t display_index) override;
 };
 

@@ -1,0 +1,125 @@
+// What the overlay shows on screen: dim, frozen pixels, border, toolbar,
+// marks and the window highlight, on a monitor at scale 1 and one at 2.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "e2e/app_session.h"
+
+namespace kv::testing {
+namespace {
+
+constexpr uint32_t kRoot = 0x406080;
+
+uint32_t channel(uint32_t rgb, int shift) { return (rgb >> shift) & 0xff; }
+
+bool dark_panel(uint32_t rgb) { return channel(rgb, 16) < 45 && channel(rgb, 8) < 45 && channel(rgb, 0) < 45; }
+
+// A screenshot of the whole screen into $KV_DRAW_DUMP, to look at.
+void dump_screen(AppSession& s, const std::string& name) {
+  const char* dir = std::getenv("KV_DRAW_DUMP");
+  if (dir && *dir) s.x().run({"import", "-window", "root", std::string(dir) + "/" + name + ".png"}, 20);
+}
+
+void open_overlay_at(AppSession& s, int x, int y) {
+  s.xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+  s.xdotool({"key", "super+shift+2"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().size() == 2; }, 10)) << s.app_log();
+}
+
+void drag(AppSession& s, int x0, int y0, int x1, int y1) {
+  s.xdotool({"mousemove", std::to_string(x0), std::to_string(y0), "mousedown", "1", "mousemove",
+             std::to_string((x0 + x1) / 2), std::to_string((y0 + y1) / 2), "mousemove", std::to_string(x1),
+             std::to_string(y1), "mouseup", "1"});
+}
+
+void close_and_check_alive(AppSession& s) {
+  s.xdotool({"key", "Escape", "Escape", "Escape"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty(); }, 5));
+  EXPECT_EQ(s.launch_again(), 0) << "the application still runs and answers";
+}
+
+TEST(DrawingE2E, ASelectionOnEachMonitorShowsDimFrozenPixelsBorderAndToolbar) {
+  AppSession s;
+  s.set_root_color(kRoot);
+  s.start_app();
+  open_overlay_at(s, 500, 500);
+
+  // Left monitor, scale 1: a selection from (300, 300) to (900, 700).
+  drag(s, 300, 300, 900, 700);
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return near_rgb(s.pixel(100, 100), dimmed(kRoot)); }, 5));
+  // The toolbar shows once the button is released.
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return dark_panel(s.pixel(900 + 8 + 2, 330)); }, 5));
+  EXPECT_EQ(s.pixel(299, 400), 0xffffffu) << "inner border line";
+  dump_screen(s, "e2e_left_selection");
+  EXPECT_EQ(s.pixel(600, 500), kRoot) << "frozen pixels inside";
+  EXPECT_TRUE(near_rgb(s.pixel(100, 100), dimmed(kRoot)));
+  EXPECT_TRUE(near_rgb(s.pixel(3000, 900), dimmed(kRoot))) << "the other monitor is dimmed whole";
+  EXPECT_TRUE(near_rgb(s.pixel(298, 400), dimmed(kRoot) / 2 & 0x7f7f7f, 3)) << "outer border line";
+  EXPECT_EQ(s.pixel(900, 400), 0xffffffu);
+  EXPECT_TRUE(near_rgb(s.pixel(901, 400), dimmed(kRoot) / 2 & 0x7f7f7f, 3));
+
+  // Right monitor, scale 2: the same in device pixels.
+  drag(s, 2200, 300, 2800, 700);
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.pixel(600, 500) != kRoot; }, 5)) << "left hole closed";
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return dark_panel(s.pixel(2800 + 16 + 4, 340)); }, 5));
+  EXPECT_EQ(s.pixel(2199, 400), 0xffffffu);
+  EXPECT_EQ(s.pixel(2198, 400), 0xffffffu) << "one point is two pixels";
+  dump_screen(s, "e2e_right_selection");
+  EXPECT_EQ(s.pixel(2500, 500), kRoot);
+  EXPECT_TRUE(near_rgb(s.pixel(2000, 100), dimmed(kRoot)));
+  EXPECT_TRUE(near_rgb(s.pixel(600, 500), dimmed(kRoot)));
+  close_and_check_alive(s);
+}
+
+TEST(DrawingE2E, ARectangleDrawnWithTheMouseAppearsInItsColour) {
+  AppSession s;
+  s.set_root_color(kRoot);
+  s.start_app();
+  open_overlay_at(s, 2400, 500);
+  drag(s, 2100, 200, 3100, 900);
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.pixel(2099, 500) == 0xffffff; }, 5));
+  // Rectangle tool, green (4), then a rectangle inside the selection.
+  s.xdotool({"key", "r", "4"});
+  drag(s, 2300, 400, 2700, 700);
+  // Width 3 points: 6 device pixels centred on the edge.
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return near_rgb(s.pixel(2300, 550), 0x34c759, 3); }, 5))
+      << std::hex << s.pixel(2300, 550);
+  dump_screen(s, "e2e_rectangle");
+  EXPECT_TRUE(near_rgb(s.pixel(2500, 697), 0x34c759, 3));
+  EXPECT_EQ(s.pixel(2500, 550), kRoot) << "the inside stays frozen";
+  close_and_check_alive(s);
+}
+
+TEST(DrawingE2E, HoveringAWindowShowsItsHighlightAndLabel) {
+  AppSession s;
+  s.set_root_color(kRoot);
+  xcb_window_t w = s.x().create_window(
+      {.x = 400, .y = 300, .width = 600, .height = 400, .rgb = 0xe0e0e0, .wm_class = "Notes", .title = "A note"});
+  s.start_app();
+  const WindowGeometry frame = s.x().top_level_geometry(w);
+  open_overlay_at(s, frame.x + frame.width / 2, frame.y + frame.height / 2);
+  // The glow and outline just outside the frame, the frozen window inside.
+  ASSERT_TRUE(XvfbSession::wait_until(
+      [&] {
+        const uint32_t edge = s.pixel(frame.x - 2, frame.y + frame.height / 2);
+        return channel(edge, 0) > 200 && channel(edge, 16) < 60;
+      },
+      5))
+      << std::hex << s.pixel(frame.x - 2, frame.y + frame.height / 2);
+  dump_screen(s, "e2e_hover");
+  EXPECT_EQ(s.pixel(frame.x + frame.width / 2, frame.y + frame.height / 2), 0xe0e0e0u);
+  const uint32_t far_out = s.pixel(100, 1000);
+  EXPECT_TRUE(near_rgb(far_out, dimmed(kRoot), 3)) << std::hex << far_out;
+  // The label, once faded in: a dark pill 42 points above the frame, centred
+  // on it (probed beside its text, 3 points inside its top edge).
+  const int label_x = frame.x + frame.width / 2, label_y = frame.y - 42 + 3;
+  EXPECT_TRUE(XvfbSession::wait_until([&] { return dark_panel(s.pixel(label_x, label_y)); }, 5))
+      << std::hex << s.pixel(label_x, label_y);
+  EXPECT_FALSE(dark_panel(s.pixel(label_x, frame.y - 42 - 2)));
+  close_and_check_alive(s);
+}
+
+}  // namespace
+}  // namespace kv::testing
