@@ -99,6 +99,41 @@ TEST(Highlight, GlowsOutsideTheWindowOnlyWithItsLabelAbove) {
   }
 }
 
+TEST(Highlight, ALargeWindowsGlowIsSmoothAllAround) {
+  StillClock clock(1000);
+  for (double scale : {1.0, 2.0}) {
+    OverlayState s = one_display_state(solid_image(900 * scale, 700 * scale, kGrey), scale, {450, 350});
+    s.windows = {window("Editor", 4004, {150.25, 120.5, 600, 450})};
+    highlight(s, 0, {150.25, 120.5, 600, 450}, 0);
+    const QImage f = render_frame(s);
+    dump_if_asked(f, "large_highlight" + std::to_string(int(scale)));
+    // Along each side, 12 points out, the glow is the same everywhere away
+    // from the corners (and the label); inside the window nothing is tinted.
+    const QColor left = at_point(f, scale, 150.25 - 12, 345);
+    EXPECT_GT(left.blue(), left.red() + 60) << scale;
+    auto same = [&](double x, double y) { return near_rgb(at_point(f, scale, x, y), left.red(), left.green(), left.blue(), 4); };
+    for (double y = 120.5 + 100; y < 570.5 - 100; y += 3) {
+      EXPECT_TRUE(same(150.25 - 12, y)) << y;
+      EXPECT_TRUE(same(750.25 + 12, y)) << y;
+    }
+    for (double x = 150.25 + 100; x < 750.25 - 100; x += 3) {
+      if (x < 300 || x > 600) EXPECT_TRUE(same(x, 120.5 - 12)) << x;
+      EXPECT_TRUE(same(x, 570.5 + 12)) << x;
+    }
+    // No seam where a corner's piece meets an edge's (2 x 72 + 10 points
+    // from the glow's outer edge, 82 past the window's corner).
+    for (double out : {4.0, 12.0, 30.0, 60.0}) {
+      const QColor before = at_point(f, scale, 150.25 - out, 120.5 + 81), after = at_point(f, scale, 150.25 - out, 120.5 + 84);
+      EXPECT_TRUE(near_rgb(before, after.red(), after.green(), after.blue(), 3)) << out;
+    }
+    // Fading away from the window.
+    EXPECT_LT(at_point(f, scale, 150.25 - 40, 345).blue(), left.blue());
+    EXPECT_TRUE(near_rgb(at_point(f, scale, 150.25 - 80, 345), kDimmed, kDimmed, kDimmed, 2));
+    for (Point p : {Point{152, 345}, Point{160, 130}, Point{745, 565}, Point{450, 123}})
+      EXPECT_TRUE(near_rgb(at_point(f, scale, p.x, p.y), 128, 128, 128, 0)) << p.x << "," << p.y;
+  }
+}
+
 TEST(Highlight, FirstFadeInFrameCutsTheHoleButShowsNoHighlight) {
   StillClock clock(1000);
   OverlayState s = grey_state(2, {200, 200});
