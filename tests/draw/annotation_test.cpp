@@ -193,8 +193,11 @@ TEST(Pixelate, BlocksAreFlatWithHardEdgesAlsoAtEveryImageEdge) {
     const int bw = k.device_box.width() / cols, bh = k.device_box.height() / rows;
     expect_blocks(frame, shot, k.device_box, bw, bh, k.what);
     // Neighbouring blocks differ: the edges between them are hard.
-    if (cols > 1) EXPECT_NE(frame.pixel(k.device_box.left(), k.device_box.top()),
-                            frame.pixel(k.device_box.left() + bw, k.device_box.top())) << k.what;
+    if (cols > 1) {
+      EXPECT_NE(frame.pixel(k.device_box.left(), k.device_box.top()),
+                frame.pixel(k.device_box.left() + bw, k.device_box.top()))
+          << k.what;
+    }
     // Just outside the box the picture is untouched.
     const QPoint outside = k.device_box.right() + 1 < 400 ? QPoint(k.device_box.right() + 1, k.device_box.top())
                                                           : QPoint(k.device_box.left() - 1, k.device_box.top());

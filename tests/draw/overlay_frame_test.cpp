@@ -117,7 +117,9 @@ TEST(Highlight, ALargeWindowsGlowIsSmoothAllAround) {
       EXPECT_TRUE(same(750.25 + 12, y)) << y;
     }
     for (double x = 150.25 + 100; x < 750.25 - 100; x += 3) {
-      if (x < 300 || x > 600) EXPECT_TRUE(same(x, 120.5 - 12)) << x;
+      if (x < 300 || x > 600) {
+        EXPECT_TRUE(same(x, 120.5 - 12)) << x;
+      }
       EXPECT_TRUE(same(x, 570.5 + 12)) << x;
     }
     // No seam where a corner's piece meets an edge's (2 x 72 + 10 points

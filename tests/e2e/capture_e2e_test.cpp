@@ -56,8 +56,9 @@ TEST(CaptureE2E, EachMonitorIsFrozenUnderItsOverlayUntilARightClick) {
   EXPECT_TRUE(XvfbSession::wait_until([&] { return s.settings_text() == want; }, 5)) << s.settings_text();
 }
 
-// The menu closes before the screens are taken: the frozen image shows no
-// trace of it, nor of the tray icon it covered, half repainted.
+// The menu closes before the screens are taken: the frozen image (dimmed
+// while nothing is selected) shows no trace of it, nor of the tray icon it
+// covered, half repainted.
 TEST(CaptureE2E, ACaptureFromTheMenuShowsTheScreenAsItWasBeforeTheMenu) {
   AppSession s;
   s.set_root_color(0x203040);
@@ -86,7 +87,7 @@ TEST(CaptureE2E, ACaptureFromTheMenuShowsTheScreenAsItWasBeforeTheMenu) {
     for (int y = area.y; y < area.y + area.height; ++y)
       for (int x = area.x; x < area.x + area.width; ++x) {
         const size_t i = static_cast<size_t>(y) * screen.width + static_cast<size_t>(x);
-        differing += frozen[i] != before[i];
+        differing += !near_rgb(frozen[i], dimmed(before[i]));
       }
     EXPECT_EQ(differing, 0) << "pixels of the " << name << "'s area differ from the screen before the menu";
   }

@@ -37,7 +37,7 @@ void drag(AppSession& s, int x0, int y0, int x1, int y1) {
 void close_and_check_alive(AppSession& s) {
   s.xdotool({"key", "Escape", "Escape", "Escape"});
   ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty(); }, 5));
-  EXPECT_EQ(s.launch_again(), 0) << "the application still runs and answers";
+  EXPECT_TRUE(s.alive_and_answering());
 }
 
 TEST(DrawingE2E, ASelectionOnEachMonitorShowsDimFrozenPixelsBorderAndToolbar) {
@@ -95,8 +95,12 @@ TEST(DrawingE2E, ARectangleDrawnWithTheMouseAppearsInItsColour) {
 TEST(DrawingE2E, HoveringAWindowShowsItsHighlightAndLabel) {
   AppSession s;
   s.set_root_color(kRoot);
-  xcb_window_t w = s.x().create_window(
-      {.x = 400, .y = 300, .width = 600, .height = 400, .rgb = 0xe0e0e0, .wm_class = "Notes", .title = "A note"});
+  TestWindowSpec note;
+  note.x = 400, note.y = 300, note.width = 600, note.height = 400;
+  note.rgb = 0xe0e0e0;
+  note.wm_class = "Notes";
+  note.title = "A note";
+  xcb_window_t w = s.x().create_window(note);
   s.start_app();
   const WindowGeometry frame = s.x().top_level_geometry(w);
   open_overlay_at(s, frame.x + frame.width / 2, frame.y + frame.height / 2);

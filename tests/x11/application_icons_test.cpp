@@ -36,9 +36,13 @@ TEST(ApplicationIcons, TheWindowsOwnIconElseTheClassLookup) {
     XvfbOptions o;
     o.window_manager = window_manager;
     XvfbSession x(o);
-    TestWindowSpec painter{.wm_class = "Painter", .pid = 4242u};
-    TestWindowSpec other{.wm_class = "Painter", .pid = 777u};
-    TestWindowSpec plain{.wm_class = "Plain", .pid = 4343u};
+    auto spec = [](const char* cls, uint32_t pid) {
+      TestWindowSpec s;
+      s.wm_class = cls;
+      s.pid = pid;
+      return s;
+    };
+    const TestWindowSpec painter = spec("Painter", 4242), other = spec("Painter", 777), plain = spec("Plain", 4343);
     const xcb_window_t pw = x.create_window(painter), ow = x.create_window(other);
     x.create_window(plain);
     set_icon(x, pw, one_icon(48, 0xff00ff00));
