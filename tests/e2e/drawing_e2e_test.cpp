@@ -28,6 +28,14 @@ void open_overlay_at(AppSession& s, int x, int y) {
   ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().size() == 2; }, 10)) << s.app_log();
 }
 
+// The application on a plain desktop, with its overlay opened by the
+// shortcut with the pointer at (x, y).
+void start_with_overlay_at(AppSession& s, int x, int y) {
+  s.set_root_color(kRoot);
+  s.start_app();
+  open_overlay_at(s, x, y);
+}
+
 void drag(AppSession& s, int x0, int y0, int x1, int y1) {
   s.xdotool({"mousemove", std::to_string(x0), std::to_string(y0), "mousedown", "1", "mousemove",
              std::to_string((x0 + x1) / 2), std::to_string((y0 + y1) / 2), "mousemove", std::to_string(x1),
@@ -42,9 +50,7 @@ void close_and_check_alive(AppSession& s) {
 
 TEST(DrawingE2E, ASelectionOnEachMonitorShowsDimFrozenPixelsBorderAndToolbar) {
   AppSession s;
-  s.set_root_color(kRoot);
-  s.start_app();
-  open_overlay_at(s, 500, 500);
+  start_with_overlay_at(s, 500, 500);
 
   // Left monitor, scale 1: a selection from (300, 300) to (900, 700).
   drag(s, 300, 300, 900, 700);
@@ -75,11 +81,9 @@ TEST(DrawingE2E, ASelectionOnEachMonitorShowsDimFrozenPixelsBorderAndToolbar) {
 
 TEST(DrawingE2E, ARectangleDrawnWithTheMouseAppearsInItsColour) {
   AppSession s;
-  s.set_root_color(kRoot);
-  s.start_app();
-  open_overlay_at(s, 2400, 500);
+  start_with_overlay_at(s, 2400, 500);
   drag(s, 2100, 200, 3100, 900);
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.pixel(2099, 500) == 0xffffff; }, 5));
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return dark_panel(s.pixel(3100 + 16 + 4, 240)); }, 5)) << "toolbar";
   // Rectangle tool, green (4), then a rectangle inside the selection.
   s.xdotool({"key", "r", "4"});
   drag(s, 2300, 400, 2700, 700);
