@@ -143,7 +143,7 @@ TEST(Images, AnImageFillsItsRectangleUpright) {
   for (int x = 0; x < 4; ++x) img.setPixelColor(x, 0, Qt::red);
   for (double scale : {1.0, 2.0}) {
     Canvas c(120, 70, scale);
-    draw_image(c.painter(), {10, 10, 100, 50}, img);
+    draw_image_flipped(c.painter(), {10, 10, 100, 50}, img);
     EXPECT_TRUE(near_rgb(c.at(50, 10.5), 255, 0, 0, 40));
     EXPECT_TRUE(near_rgb(c.at(50, 58), 0, 0, 255, 40));
     EXPECT_TRUE(is_white(c.at(50, 9.5)));

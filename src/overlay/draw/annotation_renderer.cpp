@@ -69,7 +69,7 @@ void draw_pixelate(QPainter& painter, const Annotation& a, const QImage& screens
                                                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   if (small.isNull()) return;
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-  draw_image(painter,
+  draw_image_flipped(painter,
              {static_cast<double>(area.x) / scale, static_cast<double>(area.y) / scale,
               static_cast<double>(area.width) / scale, static_cast<double>(area.height) / scale},
              small);

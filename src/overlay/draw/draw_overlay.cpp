@@ -85,7 +85,7 @@ void draw_window_label(QPainter& painter, const OverlayState& state, uint64_t d,
 
   painter.save();
   painter.setOpacity(h.alpha);
-  painter.fillPath(rounded_rect_path(label, 15), to_qcolor(kDarkPanelColor));
+  painter.fillPath(rounded_rect_path(label, 15), to_qcolor(dark_panel_color));
   painter.strokePath(rounded_rect_path({label.x + 0.5, label.y + 0.5, std::max(label.width - 1, 0.0),
                                         std::max(label.height - 1, 0.0)},
                                        15),
@@ -93,7 +93,7 @@ void draw_window_label(QPainter& painter, const OverlayState& state, uint64_t d,
   double tx = label.x + 10;
   if (!icon.isNull()) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    draw_image(painter, {label.x + 10, mid_y - 9, 18, 18}, icon);
+    draw_image_flipped(painter, {label.x + 10, mid_y - 9, 18, 18}, icon);
     tx = label.x + 35;
   }
   draw_text(painter, title, kWhite, tx, mid_y - title_size.height / 2, 13);
@@ -109,7 +109,7 @@ void draw_window_highlight(QPainter& painter, const OverlayState& state, uint64_
   draw_highlight_glow(painter, bounds, r, h.radius, a);
   painter.strokePath(rounded_rect_path({r.x - 1, r.y - 1, std::max(r.width + 2, 0.0), std::max(r.height + 2, 0.0)},
                                        h.radius + 1),
-                     make_pen(with_alpha(kAccentColor, a), 2));
+                     make_pen(with_alpha(accent_color, a), 2));
   painter.strokePath(rounded_rect_path({r.x + 0.5, r.y + 0.5, std::max(r.width - 1, 0.0), std::max(r.height - 1, 0.0)},
                                        std::max(h.radius - 0.5, 0.0)),
                      make_pen(with_alpha(kWhite, 0.35 * a), 1));

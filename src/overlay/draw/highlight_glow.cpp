@@ -66,7 +66,7 @@ Mask blurred_shape(const ShadowSpec& spec, double width, double height, double r
 }
 
 QRgb accent_with_alpha(float alpha) {
-  static const QColor accent = to_qcolor(kAccentColor);
+  static const QColor accent = to_qcolor(accent_color);
   const int a = std::clamp(static_cast<int>(alpha * 255 + 0.5f), 0, 255);
   return qPremultiply(qRgba(accent.red(), accent.green(), accent.blue(), a));
 }
@@ -184,7 +184,7 @@ void draw_from_pieces(QPainter& painter, const Pieces& p, Rect r, double alpha) 
   painter.setOpacity(alpha);
   const Point origins[4] = {{x0 - pad, y0 - pad}, {x1 + pad - q, y0 - pad}, {x0 - pad, y1 + pad - q},
                             {x1 + pad - q, y1 + pad - q}};
-  for (int c = 0; c < 4; ++c) draw_image(painter, {origins[c].x, origins[c].y, q, q}, p.corners[c]);
+  for (int c = 0; c < 4; ++c) draw_image_flipped(painter, {origins[c].x, origins[c].y, q, q}, p.corners[c]);
   // The straight stretches between the corners.
   auto band = [&](QPointF from, QPointF to, QRectF area) {
     QLinearGradient g(from, to);
@@ -221,7 +221,7 @@ void draw_highlight_glow(QPainter& painter, Rect bounds, Rect rect, double radiu
       const Shadow& s = glow.shadows[i];
       painter.setOpacity(alpha * kShadows[i].alpha_factor);
       const double k = kShadows[i].points_per_pixel;
-      draw_image(painter, {rect.x - s.pad, rect.y - s.pad, s.image.width() * k, s.image.height() * k}, s.image);
+      draw_image_flipped(painter, {rect.x - s.pad, rect.y - s.pad, s.image.width() * k, s.image.height() * k}, s.image);
     }
   }
   painter.restore();

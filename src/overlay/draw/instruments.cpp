@@ -70,7 +70,7 @@ void draw_magnifier(QPainter& painter, const OverlayState& state, uint64_t d, Re
       const QImage crop = frozen.copy(static_cast<int>(cx), static_cast<int>(cy), static_cast<int>(ex - cx),
                                       static_cast<int>(ey - cy));
       painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-      draw_image(painter,
+      draw_image_flipped(painter,
                  {l.x + static_cast<double>(cx - sx) * kCell, l.y + static_cast<double>(cy - sy) * kCell,
                   static_cast<double>(ex - cx) * kCell, static_cast<double>(ey - cy) * kCell},
                  crop);

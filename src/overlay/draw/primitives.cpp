@@ -93,7 +93,7 @@ Size measure_text(std::string_view text, double size) {
   return {width, f.line_height * static_cast<double>(lines.size())};
 }
 
-void draw_image(QPainter& painter, Rect rect, const QImage& image) {
+void draw_image_flipped(QPainter& painter, Rect rect, const QImage& image) {
   if (image.isNull()) return;
   painter.drawImage(QRectF(rect.x, rect.y, rect.width, rect.height), image,
                     QRectF(0, 0, image.width(), image.height()));
@@ -149,7 +149,7 @@ Rect label_pill_rect(Size text_size, Rect bounds, double x, double y) {
 
 Rect draw_label_pill(QPainter& painter, std::string_view text, Rect bounds, double x, double y, double size) {
   const Rect pill = label_pill_rect(measure_text(text, size), bounds, x, y);
-  painter.fillPath(rounded_rect_path(pill, pill.height / 2), to_qcolor(kDarkPanelColor));
+  painter.fillPath(rounded_rect_path(pill, pill.height / 2), to_qcolor(dark_panel_color));
   draw_text(painter, text, kWhite, pill.x + 8, pill.y + 4, size);
   return pill;
 }

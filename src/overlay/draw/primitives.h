@@ -19,9 +19,9 @@ class QPainter;
 namespace kv {
 
 // The fill of every pill and panel of the overlay.
-inline constexpr Rgba kDarkPanelColor{0.11, 0.11, 0.12, 0.94};
+inline constexpr Rgba dark_panel_color{0.11, 0.11, 0.12, 0.94};
 // The colour of the window highlight and of selected buttons.
-inline constexpr Rgba kAccentColor{0, 0.478, 1, 1};
+inline constexpr Rgba accent_color{0, 0.478, 1, 1};
 inline constexpr Rgba kWhite{1, 1, 1, 1};
 inline constexpr Rgba kBlack{0, 0, 0, 1};
 
@@ -44,9 +44,10 @@ void draw_text(QPainter& painter, std::string_view text, Rgba color, double x, d
 // the empty text measures as one space.
 Size measure_text(std::string_view text, double size);
 
-// Draws `image` so that it fills `rect`, with the painter's current
-// smoothing (callers turn it off to enlarge pixels as blocks).
-void draw_image(QPainter& painter, Rect rect, const QImage& image);
+// Draws `image` upright (its first row at the top) so that it fills
+// `rect` exactly, with the painter's current smoothing (callers turn it off
+// to enlarge pixels as blocks).
+void draw_image_flipped(QPainter& painter, Rect rect, const QImage& image);
 
 // Adds one closed rounded-rectangle subpath; the radius is capped at half
 // the shorter side (a capsule, or a circle for a square).

@@ -144,7 +144,7 @@ void draw_symbol(QPainter& painter, const SymbolImage& image, Rect rect, double 
   painter.save();
   painter.setOpacity(painter.opacity() * opacity);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  draw_image(painter, rect, pick);
+  draw_image_flipped(painter, rect, pick);
   painter.restore();
 }
 

@@ -20,7 +20,7 @@ struct Tooltip {
 };
 
 void draw_panel(QPainter& painter, Rect p) {
-  painter.fillPath(rounded_rect_path(p, 9), to_qcolor(kDarkPanelColor));
+  painter.fillPath(rounded_rect_path(p, 9), to_qcolor(dark_panel_color));
   painter.strokePath(
       rounded_rect_path({p.x + 0.5, p.y + 0.5, std::max(p.width - 1, 0.0), std::max(p.height - 1, 0.0)}, 9),
       make_pen(with_alpha(kWhite, 0.12), 1));
@@ -38,7 +38,7 @@ void draw_colour_dot(QPainter& painter, Rect b, Rgba colour) {
 
 void draw_colour_popup(QPainter& painter, const OverlayState& state, const ToolbarLayout& layout, Rect bounds) {
   const ColorPopupFrame f = color_popup_frame(layout, bounds);
-  painter.fillPath(rounded_rect_path(f.popup, 8), to_qcolor(kDarkPanelColor));
+  painter.fillPath(rounded_rect_path(f.popup, 8), to_qcolor(dark_panel_color));
   for (uint64_t i = 0; i < 8; ++i) {
     const Rect cell = f.cells[i];
     const QRectF dot(cell.x + 4, cell.y + 4, 16, 16);
@@ -88,7 +88,7 @@ void draw_toolbar(QPainter& painter, const OverlayState& state, Rect bounds) {
     const bool hovered = state.hovered_button != kNoToolbarButton && state.hovered_button == k;
     if (selected || hovered) {
       const Rect fill{b.x + 2, b.y + 2, std::max(b.width - 4, 0.0), std::max(b.height - 4, 0.0)};
-      painter.fillPath(rounded_rect_path(fill, 6), to_qcolor(selected ? kAccentColor : with_alpha(kWhite, 0.14)));
+      painter.fillPath(rounded_rect_path(fill, 6), to_qcolor(selected ? accent_color : with_alpha(kWhite, 0.14)));
     }
     if (k == kButtonColor) {
       has_colour_button = true;
