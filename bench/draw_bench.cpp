@@ -57,7 +57,9 @@ void BM_DrawDraggingWithMagnifier(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawDraggingWithMagnifier)->Unit(benchmark::kMillisecond);
 
-// One frame of a highlight glide: a new rectangle size every frame.
+// One frame of a highlight glide: a new rectangle size every frame (1), the
+// same rectangle (0), or a new corner radius every frame (2: the glow's
+// pieces made anew each time, as for the first window of each radius).
 void BM_DrawHighlightGlide(benchmark::State& state) {
   ensure_gui_application();
   StillClock clock(1000);
@@ -73,7 +75,8 @@ void BM_DrawHighlightGlide(benchmark::State& state) {
   int step = 0;
   for (auto _ : state) {
     // 17 frames of 1/120 s make one 0.14 s glide.
-    const int k = state.range(0) ? step++ % 17 : 16;
+    const int k = state.range(0) == 1 ? step++ % 17 : 16;
+    if (state.range(0) == 2) s.hover.corner_radius = 3 + (step++ % 30);
     s.hover.from_rect = {200, 150, 800, 500};
     s.hover.rect = {300, 200, 1000, 650};
     s.hover.start_time = 1000 - k / 120.0;
@@ -84,7 +87,7 @@ void BM_DrawHighlightGlide(benchmark::State& state) {
     benchmark::DoNotOptimize(frame.constBits());
   }
 }
-BENCHMARK(BM_DrawHighlightGlide)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawHighlightGlide)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The render scene: the ten marks on the test page, selection (20, 20,
 // 760, 440) at scale 2, into a 1520 x 880 image.

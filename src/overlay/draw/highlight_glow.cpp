@@ -170,7 +170,9 @@ Pieces make_pieces(double radius, double scale) {
 
 const Pieces& pieces_for(double radius, double scale) {
   static std::deque<Pieces> cache;
-  constexpr size_t kKept = 4;
+  // About 1.5 MB each at scale 2: the windows of one overlay rarely have
+  // more than two corner radii.
+  constexpr size_t kKept = 2;
   for (const Pieces& p : cache)
     if (p.radius == radius && p.scale == scale) return p;
   cache.push_front(make_pieces(radius, scale));
