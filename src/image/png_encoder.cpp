@@ -64,7 +64,10 @@ void put_chunk(std::string& out, const char (&type)[5], std::string_view data) {
   put_u32(out, static_cast<uint32_t>(data.size()));
   out.append(type, 4);
   out.append(data);
-  const uint32_t crc = libdeflate_crc32(libdeflate_crc32(0, type, 4), data.data(), data.size());
+  // libdeflate answers 0 for a null buffer instead of going on from the CRC
+  // it was given, and an empty chunk's data may be null.
+  uint32_t crc = libdeflate_crc32(0, type, 4);
+  if (!data.empty()) crc = libdeflate_crc32(crc, data.data(), data.size());
   put_u32(out, crc);
 }
 

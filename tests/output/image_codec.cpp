@@ -1,6 +1,7 @@
 #include "output/image_codec.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -24,7 +25,28 @@ std::vector<uint8_t> premultiplied_bgra(const Decoded& d) {
   return out;
 }
 
+bool png_chunks_intact(const std::string& bytes) {
+  if (!is_png(bytes)) return false;
+  auto u32 = [&](size_t at) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+  };
+  size_t at = 8;
+  while (at + 12 <= bytes.size()) {
+    const size_t length = u32(at);
+    if (length > bytes.size() - at - 12) return false;
+    const auto* type_and_data = reinterpret_cast<const Bytef*>(bytes.data() + at + 4);
+    if (crc32(0, type_and_data, static_cast<uInt>(4 + length)) != u32(at + 8 + length)) return false;
+    const bool end = bytes.compare(at + 4, 4, "IEND") == 0;
+    at += 12 + length;
+    if (end) return at == bytes.size();
+  }
+  return false;
+}
+
 std::optional<Decoded> decode_png(const std::string& bytes) {
+  // Readers that check every chunk refuse a file with a broken one.
+  if (!png_chunks_intact(bytes)) return std::nullopt;
   png_image img{};
   img.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) return std::nullopt;

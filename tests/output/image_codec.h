@@ -68,7 +68,10 @@ std::vector<uint8_t> image_bgra(const ImageRef& image);
 // What the decoded pixels are when premultiplied again.
 std::vector<uint8_t> premultiplied_bgra(const Decoded& d);
 
+// Decoded pixels; none for a file that is not a PNG or has a broken chunk
+// (a length past the end, a CRC that does not match, anything after IEND).
 std::optional<Decoded> decode_png(const std::string& bytes);
+bool png_chunks_intact(const std::string& bytes);
 std::optional<Decoded> decode_jpeg(const std::string& bytes);
 
 // The PNG file libpng writes at its default compression level and filter
