@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "base/files.h"
 #include "base/text.h"
@@ -15,7 +18,6 @@
 namespace kv {
 namespace {
 
-constexpr double kCanvas = 1024;
 constexpr double kCornerRadius = 185;
 constexpr Rect kSquare{100, 100, 824, 824};
 constexpr Rect kDot{434, 434, 156, 156};
@@ -32,48 +34,59 @@ constexpr Point kBrackets[4][3] = {
 };
 
 void draw_icon(QPainter& p, int side) {
-  // The canvas is y-up; the bitmap's rows go down.
-  const double k = side / kCanvas;
-  p.setTransform(QTransform(k, 0, 0, -k, 0, side));
-
-  QPainterPath square;
-  add_icon_shape_path(square, kSquare);
-  p.fillPath(square, rgb(0.2, 0.15, 0.6));
+  const IconGrid g(side);
+  // The square is symmetric about the centre: its left and top edges are
+  // the canvas's 100, its right and bottom the canvas's 924.
+  const double near = IconGrid::edge(g.x(kSquare.x)), far = IconGrid::edge(g.x(kSquare.x + kSquare.width));
+  const Rect square{near, near, far - near, far - near};
+  QPainterPath shape;
+  add_icon_shape_path(shape, square, kCornerRadius * g.unit);
+  p.fillPath(shape, rgb(0.2, 0.15, 0.6));
 
   p.save();
-  p.setClipPath(square);
+  p.setClipPath(shape);
   // From the light stop at the top of the square to the dark one at its
   // bottom, nothing beyond either end.
-  QLinearGradient gradient(512, 924, 512, 100);
+  QLinearGradient gradient(0, square.y, 0, square.max_y());
   gradient.setColorAt(0, rgb(0.42, 0.4, 1));
   gradient.setColorAt(1, rgb(0.16, 0.1, 0.52));
-  p.fillRect(QRectF(kSquare.x, 100, kSquare.width, 824), gradient);
+  p.fillRect(QRectF(square.x, square.y, square.width, square.height), gradient);
   p.restore();
 
-  QPen pen(rgb(1, 1, 1), kBracketWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+  const double width = g.stroke_width(kBracketWidth);
+  QPen pen(rgb(1, 1, 1), width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
   pen.setMiterLimit(10);
   p.setPen(pen);
   p.setBrush(Qt::NoBrush);
   for (const auto& b : kBrackets) {
     QPainterPath bracket;
-    bracket.moveTo(b[0].x, b[0].y);
-    bracket.lineTo(b[1].x, b[1].y);
-    bracket.lineTo(b[2].x, b[2].y);
+    auto at = [&](Point c) { return QPointF(IconGrid::line(g.x(c.x), width), IconGrid::line(g.y(c.y), width)); };
+    bracket.moveTo(at(b[0]));
+    bracket.lineTo(at(b[1]));
+    bracket.lineTo(at(b[2]));
     p.drawPath(bracket);
   }
 
   p.setPen(Qt::NoPen);
   p.setBrush(rgb(1, 0.36, 0.33));
-  p.drawEllipse(QRectF(kDot.x, kDot.y, kDot.width, kDot.height));
+  p.drawEllipse(QRectF(g.x(kDot.x), g.y(kDot.y + kDot.height), kDot.width * g.unit, kDot.height * g.unit));
 }
 
 }  // namespace
 
-void add_icon_shape_path(QPainterPath& path, Rect r) {
+void add_icon_shape_path(QPainterPath& path, Rect r, double radius) {
   path = QPainterPath();
   path.setFillRule(Qt::WindingFill);
-  path.addRoundedRect(QRectF(r.x, r.y, r.width, r.height), kCornerRadius, kCornerRadius);
+  path.addRoundedRect(QRectF(r.x, r.y, r.width, r.height), radius, radius);
 }
+
+double IconGrid::edge(double pixels) { return std::round(pixels); }
+
+double IconGrid::line(double pixels, double width) {
+  return static_cast<int64_t>(width) % 2 ? std::floor(pixels) + 0.5 : std::round(pixels);
+}
+
+double IconGrid::stroke_width(double canvas_width) const { return std::max(1.0, std::round(canvas_width * unit)); }
 
 bool render_app_icon(const std::string& folder, const std::string& name, int side) {
   auto bitmap = create_bitmap_context(side, side);

@@ -1,7 +1,9 @@
 // The application icon, drawn from its vector design at the sizes of an
 // icon set: a rounded square with a vertical gradient, four white corner
 // brackets and a red dot in the middle, on a canvas of 1024 x 1024 units
-// (origin bottom-left, y up).
+// (origin bottom-left, y up). Each size is drawn afresh from the design,
+// with the square's edges and the brackets' strokes fitted to whole pixels,
+// so that small sizes stay sharp; at 1024 pixels nothing moves.
 #pragma once
 
 #include <array>
@@ -41,8 +43,25 @@ int run_make_icon(const std::string& folder);
 // "{name}.png" in `folder`; false on any failure.
 bool render_app_icon(const std::string& folder, const std::string& name, int side);
 
-// Starts `path` afresh with the rounded square of `rect` (canvas units),
-// corner radius 185.
-void add_icon_shape_path(QPainterPath& path, Rect rect);
+// Starts `path` afresh with the rounded square of `rect` and corner radius
+// `radius` (185 canvas units, in the bitmap's pixels).
+void add_icon_shape_path(QPainterPath& path, Rect rect, double radius);
+
+// Where a canvas coordinate falls on a bitmap of `side` pixels, y flipped
+// (canvas y up, rows down); `edge` and `line` fit it to the pixel grid.
+struct IconGrid {
+  explicit IconGrid(int side) : side(side), unit(side / 1024.0) {}
+  double x(double v) const { return v * unit; }
+  double y(double v) const { return side - v * unit; }
+  // A filled shape's edge: the nearest pixel boundary.
+  static double edge(double pixels);
+  // The centre of a stroke `width` whole pixels wide: a pixel centre for
+  // an odd width, a boundary for an even one, so it covers whole pixels.
+  static double line(double pixels, double width);
+  // A stroke of `canvas_width` units in whole pixels, at least one.
+  double stroke_width(double canvas_width) const;
+  int side;
+  double unit;  // pixels per canvas unit
+};
 
 }  // namespace kv
