@@ -6,6 +6,7 @@
 #include "capture/capture_displays.h"
 #include "capture/screen_listing.h"
 #include "capture_fixture.h"
+#include "selftest/capture_test.h"
 
 namespace kv {
 namespace {
@@ -131,15 +132,22 @@ TEST_F(StartCapture, ACompletionThatNeverComesEndsTheCaptureAfterFiveSeconds) {
 }
 
 TEST_F(StartCapture, TheCaptureTestsOwnCaptureGetsItsTimingLinesAndNoOverlay) {
+  struct EndRecorder : CaptureTestEnd {
+    void end_capture_test(int status) override { ended.push_back(status); }
+    std::vector<int> ended;
+  } end;
+  Service<CaptureTestEnd>::Scoped end_installed{&end};
   // 12.6 ms after the test's start; the second display gives no image.
   ::testing::internal::CaptureStdout();
-  capture_displays(list_displays(), CaptureTestJob{"out.png", p.clock.t - 0.0126});
+  capture_displays(list_displays(), CaptureTestJob{(home / "out.png").string(), p.clock.t - 0.0126});
   auto reqs = c.screenshots.take();
   ASSERT_EQ(reqs.size(), 2u);
   reqs[1].completion(nullptr);
   reqs[0].completion(solid_image(4, 3));
   p.dispatch.drain_main();
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "screen 0: 4x3 in 13 ms\n");
+  EXPECT_EQ(end.ended, std::vector<int>{0});
+  EXPECT_TRUE(std::filesystem::exists(home / "out.png"));
   EXPECT_FALSE(overlay_slot().has_value());
   EXPECT_EQ(toast(), "");
 }

@@ -1,5 +1,6 @@
-// The command line: self-test options and a display the application cannot
-// reach. (Arguments it does not take: see the second launch in
+// The command line: what is not a self-test option, and a display the
+// application cannot reach. (The self-test modes themselves:
+// tests/selftest.) (Arguments it does not take: see the second launch in
 // capture_e2e_test.cpp.)
 #include <gtest/gtest.h>
 
@@ -24,8 +25,8 @@ Outcome run(const std::string& args, const std::string& env = "") {
   return r;
 }
 
-TEST(CommandLineE2E, EveryOptionIsAnUnknownFlagForNow) {
-  for (const char* opt : {"--", "--OCR-TEST", "--ocr-testx", "--capture-test"}) {
+TEST(CommandLineE2E, AnArgumentLikeAnOptionButNoneIsAnUnknownFlag) {
+  for (const char* opt : {"--", "--OCR-TEST", "--ocr-testx", "--capture-tests"}) {
     Outcome r = run(std::string(opt) + " out.png");
     EXPECT_EQ(r.status, 2) << opt;
     EXPECT_EQ(r.err, std::string("unknown flag ") + opt + "\n");
