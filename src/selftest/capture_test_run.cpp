@@ -14,13 +14,16 @@
 namespace kv {
 namespace {
 
-class EndRunLoop final : public CaptureTestEnd {
+// The test ends the process as soon as it has its answer: what is left
+// (idle capture workers, their connections and shared memory) goes with
+// the process, without being taken down piece by piece.
+class EndProcess final : public CaptureTestEnd {
  public:
-  explicit EndRunLoop(MainRunLoop& loop) : loop_(loop) {}
-  void end_capture_test(int status) override { loop_.quit(status); }
-
- private:
-  MainRunLoop& loop_;
+  void end_capture_test(int status) override {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+  }
 };
 
 }  // namespace
@@ -44,12 +47,13 @@ int run_capture_test(const std::string& output_path) {
   Service<Timers>::Scoped timers_installed{&loop};
   Service<Clock>::Scoped clock_installed{&loop};
   Service<Screens>::Scoped screens_installed{&screens};
-  EndRunLoop end{loop};
+  EndProcess end;
   Service<CaptureTestEnd>::Scoped end_installed{&end};
   X11ScreenshotService screenshots{screens.provider()};
   Service<ScreenshotService>::Scoped screenshots_installed{&screenshots};
 
   start_capture_test(output_path);
+  // The process normally ends in finish_capture_test.
   return loop.run();
 }
 

@@ -11,6 +11,7 @@
 #include "selftest/ocr_test.h"
 #include "selftest/overlay_scenes.h"
 #include "selftest/render_test.h"
+#include "selftest/self_test_options.h"
 
 namespace kv {
 namespace {
@@ -29,11 +30,11 @@ int run_self_test(const std::vector<std::string>& args) {
   qInstallMessageHandler(toolkit_messages);
   const std::string target = args.size() > 1 ? args[1] : std::string();
   const std::string_view option = args.front();
-  if (option == "--ocr-test") return run_ocr_test(target);
-  if (option == "--make-icon") return run_make_icon(target);
-  if (option == "--capture-test") return run_capture_test(target);
-  if (option == "--render-test") return run_render_test(target);
-  if (option == "--render-overlay")
+  if (option == kOcrTestOption) return run_ocr_test(target);
+  if (option == kMakeIconOption) return run_make_icon(target);
+  if (option == kCaptureTestOption) return run_capture_test(target);
+  if (option == kRenderTestOption) return run_render_test(target);
+  if (option == kRenderOverlayOption)
     return run_overlay_scenes(target, args.size() > 2 ? std::optional<std::string>(args[2]) : std::nullopt);
   std::fprintf(stderr, "unknown flag %s\n", args.front().c_str());
   return 2;

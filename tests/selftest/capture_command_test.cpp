@@ -24,6 +24,13 @@ std::string without_times(const std::string& out) {
   return std::regex_replace(out, std::regex(" in [0-9]+ ms\n"), " in N ms\n");
 }
 
+// A window painted in one colour by the server.
+TestWindowSpec painted(int x, int y, int width, int height, uint32_t rgb) {
+  TestWindowSpec w;
+  w.x = x, w.y = y, w.width = width, w.height = height, w.rgb = rgb;
+  return w;
+}
+
 class CaptureCommand : public TempFolder {};
 
 TEST_F(CaptureCommand, OneLinePerDisplayAndTheFirstDisplaysImageAtEveryScale) {
@@ -32,11 +39,8 @@ TEST_F(CaptureCommand, OneLinePerDisplayAndTheFirstDisplaysImageAtEveryScale) {
   options.height = 1080;
   options.two_monitors = true;
   XvfbSession x(options);
-  TestWindowSpec left, right;
-  left = {.x = 0, .y = 0, .width = 1920, .height = 1080, .rgb = 0xd02020};
-  right = {.x = 1920, .y = 0, .width = 1920, .height = 1080, .rgb = 0x2040e0};
-  x.create_window(left);
-  x.create_window(right);
+  x.create_window(painted(0, 0, 1920, 1080, 0xd02020));
+  x.create_window(painted(1920, 0, 1920, 1080, 0x2040e0));
 
   for (const char* scale : {"QT_SCALE_FACTOR=1", "QT_SCREEN_SCALE_FACTORS=RIGHT=2", "QT_SCALE_FACTOR=2"}) {
     SCOPED_TRACE(scale);
@@ -64,8 +68,7 @@ TEST_F(CaptureCommand, DisplaysOfDifferentSizesAndAJpegFile) {
   // A tall main display and a smaller one to its right, its top aligned.
   ASSERT_EQ(x.run({"xrandr", "--setmonitor", "MAIN", "1800/476x1600/423+0+0", "screen"}).exit_code, 0);
   ASSERT_EQ(x.run({"xrandr", "--setmonitor", "SIDE", "1200/317x900/238+1800+0", "none"}).exit_code, 0);
-  TestWindowSpec side{.x = 1800, .y = 0, .width = 1200, .height = 900, .rgb = 0x20b040};
-  x.create_window(side);
+  x.create_window(painted(1800, 0, 1200, 900, 0x20b040));
 
   const CommandOutcome r = capture_test(x.environment(), path("main.jpg"));
   EXPECT_EQ(r.status, 0) << r.err;

@@ -41,6 +41,20 @@ TEST_F(SelfTestCommand, AnythingButAnOptionByteForByteIsAnUnknownFlag) {
   EXPECT_TRUE(names().empty());
 }
 
+TEST_F(SelfTestCommand, TheProgramHandsEverythingButTheCaptureTestToTheWholeProgramBesideIt) {
+  // A copy of the program alone in a folder: the capture test is its own,
+  // anything else needs "kestrovin-app" beside it.
+  std::filesystem::copy_file(KV_APP_PATH, path("kestrovin"));
+  const std::string lonely = path("kestrovin");
+  const CommandOutcome other = run_command({lonely, "--render-test", path("render.png")}, {"-DISPLAY"});
+  EXPECT_EQ(other.status, 1);
+  EXPECT_EQ(other.out, "");
+  EXPECT_EQ(other.err, "kestrovin: cannot start " + path("kestrovin-app") + ": No such file or directory\n");
+  const CommandOutcome capture = run_command({lonely, "--capture-test", path("shot.png")}, {"-DISPLAY"});
+  EXPECT_EQ(capture.status, 1);
+  EXPECT_EQ(capture.err, "no X11 display: DISPLAY is not set\n");
+}
+
 TEST_F(SelfTestCommand, RenderTestPrintsItsTimeAndWritesTheMarkedPage) {
   const CommandOutcome r = kestrovin({"--render-test", path("render.png"), "ignored", "arguments"});
   EXPECT_EQ(r.status, 0) << r.err;
