@@ -44,13 +44,13 @@ void BM_EncodeJpeg(benchmark::State& state) {
   const auto px = pixels();
   size_t size = 0;
   for (auto _ : state) {
-    auto jpeg = kv::encode_jpeg(px, 90);
+    auto jpeg = kv::encode_jpeg(px, 90, {static_cast<unsigned>(state.range(0))});
     size = jpeg->size();
     benchmark::DoNotOptimize(jpeg);
   }
   state.counters["bytes"] = static_cast<double>(size);
 }
-BENCHMARK(BM_EncodeJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncodeJpeg)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // libpng with its default compression level and filter choice, from R,G,B.
 void BM_LibpngDefault(benchmark::State& state) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "image/encode_image.h"
+#include "image/jpeg_encoder.h"
 #include "image/png_encoder.h"
 #include "output/image_codec.h"
 
@@ -133,6 +134,29 @@ TEST(EncodeImage, JpegKeepsTheImageWithinItsLoss) {
   }
   EXPECT_LT(total / (want.size() * 3 / 4), 2.0);
   EXPECT_LT(worst, 40);
+}
+
+TEST(JpegEncoder, BandsOnSeveralThreadsDecodeToTheSamePixelsAsOneThread) {
+  // Sizes around the 16-row blocks and the band splits, and a wide, short
+  // image.
+  struct Case {
+    uint32_t w, h;
+    unsigned threads;
+  } cases[] = {{640, 600, 2}, {641, 599, 3}, {1000, 700, 8}, {700, 1000, 5}, {3000, 200, 16}, {16000, 40, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " threads " << c.threads);
+    const ImageRef image = make_image(c.w, c.h, busy_pixel, 4);
+    const auto one = encode_jpeg(pixels_of(image), 90, {1});
+    const auto many = encode_jpeg(pixels_of(image), 90, {c.threads});
+    ASSERT_TRUE(one && many);
+    EXPECT_EQ(one->find("\xFF\xDD"), std::string::npos) << "one thread: no restart markers";
+    EXPECT_NE(many->find("\xFF\xDD"), std::string::npos) << "bands: a restart interval";
+    const auto a = decode_jpeg(*one), b = decode_jpeg(*many);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(b->width, c.w);
+    EXPECT_EQ(b->height, c.h);
+    EXPECT_TRUE(a->bgra == b->bgra);
+  }
 }
 
 TEST(EncodeImage, AnImageWithoutPixelsCannotBeEncoded) {

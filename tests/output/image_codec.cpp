@@ -75,6 +75,7 @@ std::optional<Decoded> decode_jpeg(const std::string& bytes) {
   JpegError err{};
   cinfo.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); };
+  err.mgr.output_message = [](j_common_ptr) {};
   Decoded* result = new Decoded;  // no destructors across longjmp
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
@@ -94,8 +95,12 @@ std::optional<Decoded> decode_jpeg(const std::string& bytes) {
     jpeg_read_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_decompress(&cinfo);
+  // A decoder that meets corrupt data (a bad restart marker, data cut
+  // short) warns and goes on with made-up pixels: that file is broken.
+  const bool clean = err.mgr.num_warnings == 0;
   jpeg_destroy_decompress(&cinfo);
-  std::optional<Decoded> out(std::move(*result));
+  std::optional<Decoded> out;
+  if (clean) out = std::move(*result);
   delete result;
   return out;
 }

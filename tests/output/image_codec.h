@@ -72,6 +72,8 @@ std::vector<uint8_t> premultiplied_bgra(const Decoded& d);
 // (a length past the end, a CRC that does not match, anything after IEND).
 std::optional<Decoded> decode_png(const std::string& bytes);
 bool png_chunks_intact(const std::string& bytes);
+// Decoded pixels; none for a file libjpeg refuses or warns about (corrupt
+// data it would paper over).
 std::optional<Decoded> decode_jpeg(const std::string& bytes);
 
 // The PNG file libpng writes at its default compression level and filter
