@@ -16,8 +16,10 @@ test-deps:
 $(BUILD)/build.ninja:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 
+# kestrovin_launcher is the program as started (src/app/kestrovin); it
+# builds kestrovin-app, the whole program, too.
 build: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) --target kestrovin -j $(JOBS)
+	cmake --build $(BUILD) --target kestrovin_launcher -j $(JOBS)
 
 run: build
 	@scripts/run.sh $(BUILD)/src/app/kestrovin
