@@ -51,10 +51,9 @@ inline ::testing::AssertionResult pixel_near(const Decoded& d, uint32_t x, uint3
       if (pixel_is(d, static_cast<uint32_t>(px), static_cast<uint32_t>(py), r, g, b, tolerance))
         return ::testing::AssertionSuccess();
     }
+  const Rgba8 there = pixel_at(d, x, y);
   return ::testing::AssertionFailure() << "no pixel near (" << x << ", " << y << ") is " << r << "," << g << "," << b
-                                       << "; the pixel there is "
-                                       << ::testing::PrintToString(pixel_at(d, x, y).r) << ","
-                                       << pixel_at(d, x, y).g << "," << pixel_at(d, x, y).b;
+                                       << "; the pixel there is " << there.r << "," << there.g << "," << there.b;
 }
 
 }  // namespace kv::testing
