@@ -105,7 +105,9 @@ TEST_F(CaptureTestRun, PrintsEachDisplayThatAnsweredAndEndsWithOneUnlessTheFirst
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->width, 4u) << "the first display's image";
     EXPECT_EQ(decoded->height, 3u);
-    if (!jpeg) EXPECT_EQ(decoded->bgra[0], 0x40);
+    if (!jpeg) {
+      EXPECT_EQ(decoded->bgra[0], 0x40);
+    }
   }
 }
 

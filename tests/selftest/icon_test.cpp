@@ -52,7 +52,9 @@ TEST_F(IconSet, TenFilesOfTheirSizesInEveryMissingFolderAndSamePixelsForTheSameS
     EXPECT_EQ(icon->height, side);
     EXPECT_EQ(icon->color_type, 6) << "with alpha: the corners are transparent";
     auto [it, fresh] = by_side.emplace(side, icon->bgra);
-    if (!fresh) EXPECT_TRUE(it->second == icon->bgra) << "differs from the other file of " << side << " pixels";
+    if (!fresh) {
+      EXPECT_TRUE(it->second == icon->bgra) << "differs from the other file of " << side << " pixels";
+    }
   }
   // New folders get 0777 less the umask.
   struct stat st;
