@@ -9,11 +9,13 @@
 #include <QTimer>
 
 #include "app/app_delegate.h"
+#include "app/app_selection_output.h"
 #include "app/capture_coordinator.h"
 #include "app/command_line.h"
 #include "app/platform_services.h"
 #include "base/fatal.h"
 #include "base/service.h"
+#include "overlay/draw/annotation_renderer.h"
 #include "overlay/editor/overlay_state.h"
 #include "platform/qt/qt_single_instance.h"
 #include "platform/x11/x_connection.h"
@@ -39,6 +41,9 @@ int app_main(int argc, char** argv) {
   // Every finished capture, the capture test's too, goes through it.
   CaptureCoordinator coordinator;
   Service<CaptureConsumer>::Scoped coordinator_installed{&coordinator};
+  // Every finished selection: copy, save, pin, text, scrolling capture.
+  AppSelectionOutput selection_output{&compose_selection_image};
+  Service<SelectionOutput>::Scoped selection_output_installed{&selection_output};
   if (auto args = self_test_arguments(argc, argv)) return run_self_test(*args);
 
   if (auto problem = display_problem()) {

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "base/service.h"
+#include "base/slot.h"
 #include "capture/screen_listing.h"
 #include "overlay/editor/open_overlay.h"
 #include "overlay/editor/overlay_state.h"
@@ -17,6 +18,12 @@
 
 namespace kv {
 namespace {
+
+// The window noted by start_capture; empty when none was active.
+Slot<ActiveWindow::Id>& active_window_slot() {
+  static Slot<ActiveWindow::Id> slot;
+  return slot;
+}
 
 bool busy() { return capture_in_progress() || overlay_slot().has_value() || scroll_session_exists(); }
 
@@ -38,9 +45,20 @@ void start_capture(CaptureIntent intent) {
     show_permission_alert();
     return;
   }
+  // Noted before the overlay takes the keyboard.
+  {
+    ActiveWindow* windows = Service<ActiveWindow>::get_if();
+    auto slot = active_window_slot().borrow_mut("active window");
+    slot.value() = windows ? windows->active_window() : std::nullopt;
+  }
   std::vector<DisplayInfo> displays = list_displays();
   std::vector<WindowInfo> windows = list_capture_windows();
   capture_displays(displays, CaptureJob{displays, std::move(windows), intent});
+}
+
+std::optional<ActiveWindow::Id> window_active_before_capture() {
+  auto slot = active_window_slot().borrow("active window");
+  return slot.value();
 }
 
 void CaptureCoordinator::capture_finished(FinishedCapture capture) {

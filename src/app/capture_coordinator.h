@@ -1,8 +1,11 @@
 // When a capture may start, and what a finished capture becomes.
 #pragma once
 
+#include <optional>
+
 #include "capture/capture_displays.h"
 #include "capture/capture_types.h"
+#include "platform/active_window.h"
 
 namespace kv {
 
@@ -11,6 +14,11 @@ namespace kv {
 // overlay is open or a scrolling capture runs; without screen access it
 // shows the permission alert instead. Main thread.
 void start_capture(CaptureIntent intent);
+
+// The desktop's active window when the last interactive capture started
+// (none before the first, or when no window was active): where the keyboard
+// goes back to once a dialog that finishes the capture has closed.
+std::optional<ActiveWindow::Id> window_active_before_capture();
 
 // The application's consumer of finished captures: an interactive capture
 // opens the overlay, or shows the failure toast when a display gave no

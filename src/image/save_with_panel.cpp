@@ -3,19 +3,20 @@
 #include "base/service.h"
 #include "image/file_names.h"
 #include "image/image_file.h"
-#include "platform/active_window.h"
 #include "platform/save_panel.h"
 #include "settings/settings.h"
 
 namespace kv {
 
 SaveOutcome save_image_with_panel(const ImageRef& image) {
+  return save_image_with_panel(image, Service<ActiveWindow>::get().active_window());
+}
+
+SaveOutcome save_image_with_panel(const ImageRef& image, std::optional<ActiveWindow::Id> return_to) {
   const Settings settings = settings_snapshot();
-  ActiveWindow& windows = Service<ActiveWindow>::get();
-  const std::optional<ActiveWindow::Id> previous = windows.active_window();
   const std::optional<std::string> path = Service<SavePanel>::get().choose_save_path(
       settings.save_dir, default_file_name(settings.format == "jpg"));
-  if (previous) windows.activate_window(*previous);
+  if (return_to) Service<ActiveWindow>::get().activate_window(*return_to);
   if (!path || path->empty()) return SaveOutcome::cancelled();
 
   if (std::optional<std::string> folder = path_parent(*path); folder && !folder->empty())

@@ -1,7 +1,10 @@
 // Saving a finished image where the user chooses.
 #pragma once
 
+#include <optional>
+
 #include "image/save_outcome.h"
+#include "platform/active_window.h"
 #include "platform/image.h"
 
 namespace kv {
@@ -12,5 +15,9 @@ namespace kv {
 // write then fails), and writes the image there in the format its
 // extension asks for. Main thread only.
 SaveOutcome save_image_with_panel(const ImageRef& image);
+
+// The same, giving the keyboard back afterwards to `return_to` (none: to no
+// window), which the caller noted before anything of ours took it.
+SaveOutcome save_image_with_panel(const ImageRef& image, std::optional<ActiveWindow::Id> return_to);
 
 }  // namespace kv

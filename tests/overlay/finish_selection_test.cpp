@@ -118,7 +118,7 @@ class FakeSelectionOutput : public SelectionOutput {
   void save_with_panel(ImageRef i) override { record("save with panel", std::move(i)); }
   void save_to_folder(ImageRef i) override { record("save to folder", std::move(i)); }
   void pin(ImageRef i, Rect frame, double scale) override { record("pin", std::move(i), frame, scale); }
-  void recognize_text(ImageRef i) override { record("recognize text", std::move(i)); }
+  void recognize_text(ImageRef i, double scale) override { record("recognize text", std::move(i), {}, scale); }
   void start_scroll_capture(Rect global, double scale) override { record("scroll", nullptr, global, scale); }
 
   ImageRef crop = testing::Canvas(2, 2, {1, 1, 1}).image();
@@ -175,7 +175,7 @@ TEST_F(Finishing, EachFinishingCodeClosesTheOverlayThenRunsItsOutcome) {
       {OverlayAction::SaveWithPanel, "save with panel", true, {}, 0},
       {OverlayAction::SaveToFolder, "save to folder", true, {}, 0},
       {OverlayAction::Pin, "pin", true, {1540, 930, 200, 100}, 1},
-      {OverlayAction::RecognizeText, "recognize text", false, {}, 0},
+      {OverlayAction::RecognizeText, "recognize text", false, {}, 1},
       {OverlayAction::ScrollingCapture, "scroll", false, global, 1},
   };
   for (const Case& c : cases) {

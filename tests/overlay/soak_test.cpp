@@ -112,7 +112,7 @@ class Soak {
     void save_with_panel(ImageRef) override { outcome(); }
     void save_to_folder(ImageRef) override { outcome(); }
     void pin(ImageRef, Rect, double) override { outcome(); }
-    void recognize_text(ImageRef) override { outcome(); }
+    void recognize_text(ImageRef, double) override { outcome(); }
     void start_scroll_capture(Rect, double) override { outcome(); }
 
    private:

@@ -44,7 +44,7 @@ void run_outcome(OverlayAction code, FinishedSelection finished, SelectionOutput
       output.pin(std::move(finished.images.composed), pin_frame(s.global, primary_screen_height()), s.scale);
       return;
     case OverlayAction::RecognizeText:
-      output.recognize_text(std::move(finished.images.crop));
+      output.recognize_text(std::move(finished.images.crop), s.scale);
       return;
     case OverlayAction::ScrollingCapture:
       if (!scroll_session_exists()) output.start_scroll_capture(s.global, s.scale);

@@ -34,8 +34,9 @@ class SelectionOutput {
   virtual void save_to_folder(ImageRef composed) = 0;
   // `frame` in screen coordinates covers the selected area exactly.
   virtual void pin(ImageRef composed, Rect frame, double scale) = 0;
-  // Text recognition reads the screenshot without the marks.
-  virtual void recognize_text(ImageRef crop) = 0;
+  // Text recognition reads the screenshot without the marks; `scale` is the
+  // crop's device pixels per point.
+  virtual void recognize_text(ImageRef crop, double scale) = 0;
   // A scrolling capture of `global` (capture coordinates) at `scale`; only
   // asked for when none runs.
   virtual void start_scroll_capture(Rect global, double scale) = 0;
