@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
@@ -220,6 +221,29 @@ TEST(QtPanelX11, ClicksGoThroughAPanelThatPassesThemOnAndNotThroughOthers) {
     }
     panel.reset();
     session().destroy_window(below);
+  }
+}
+
+TEST(QtPanelX11, AnOverlayLetsGoOfTheKeyboardWhenHiddenOrDroppedAtOnce) {
+  // A window of the program shown right after (a modal dialog, whose own
+  // loop frees no dropped widget) must get the keys.
+  QtPanelFactory factory;
+  for (const bool drop : {false, true}) {
+    PanelDescription d = describe(PanelRole::Overlay, {0, 0, 1280, 720}, kLevelOverlay, PanelKeyboard::WhenTaken);
+    d.content = std::make_shared<ClickHooks>();
+    std::unique_ptr<Panel> panel = factory.make_panel(d);
+    panel->show();
+    ASSERT_TRUE(settle_until([&] { return window_state(window_of(*panel)).viewable; }));
+    panel->take_keyboard();
+    ASSERT_TRUE(settle_until([&] { return QWidget::keyboardGrabber() != nullptr; })) << "drop " << drop;
+    if (drop) {
+      panel.reset();
+    } else {
+      panel->hide();
+    }
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr) << "drop " << drop;
+    panel.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 

@@ -365,6 +365,7 @@ xcb_window_t XvfbSession::create_window(const TestWindowSpec& spec) {
                     static_cast<int16_t>(spec.y), static_cast<uint16_t>(spec.width), static_cast<uint16_t>(spec.height),
                     0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                     XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+  if (!spec.picture.empty()) set_background_picture(w, spec);
   if (!spec.wm_class.empty()) {
     std::string v = spec.wm_instance + std::string(1, '\0') + spec.wm_class + std::string(1, '\0');
     xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
@@ -400,6 +401,38 @@ xcb_window_t XvfbSession::create_window(const TestWindowSpec& spec) {
       throw std::runtime_error("the window manager did not manage a test window");
   }
   return w;
+}
+
+void XvfbSession::set_background_picture(xcb_window_t w, const TestWindowSpec& spec) {
+  if (spec.picture.size() != static_cast<size_t>(spec.width) * spec.height)
+    throw std::runtime_error("a test window's picture does not fit its size");
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
+  const xcb_pixmap_t pixmap = xcb_generate_id(conn_);
+  xcb_create_pixmap(conn_, screen->root_depth, pixmap, w, static_cast<uint16_t>(spec.width),
+                    static_cast<uint16_t>(spec.height));
+  const xcb_gcontext_t gc = xcb_generate_id(conn_);
+  xcb_create_gc(conn_, gc, pixmap, 0, nullptr);
+  // Rows of 32-bit pixels (B,G,R,X in memory), in bands that each fit one
+  // request.
+  const size_t row_bytes = static_cast<size_t>(spec.width) * 4;
+  const size_t max_bytes = static_cast<size_t>(xcb_get_maximum_request_length(conn_)) * 4 - 64;
+  const int band = std::max(1, static_cast<int>(max_bytes / row_bytes));
+  for (int y0 = 0; y0 < spec.height; y0 += band) {
+    const int rows = std::min(band, spec.height - y0);
+    xcb_put_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, static_cast<uint16_t>(spec.width),
+                  static_cast<uint16_t>(rows), 0, static_cast<int16_t>(y0), 0, screen->root_depth,
+                  static_cast<uint32_t>(row_bytes * rows),
+                  reinterpret_cast<const uint8_t*>(spec.picture.data() + static_cast<size_t>(y0) * spec.width));
+  }
+  xcb_change_window_attributes(conn_, w, XCB_CW_BACK_PIXMAP, &pixmap);
+  xcb_free_gc(conn_, gc);
+  xcb_free_pixmap(conn_, pixmap);  // the window keeps it as its background
+}
+
+std::optional<xcb_window_t> XvfbSession::active_window() {
+  const std::vector<uint32_t> v = property32(conn_, root(), atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+  if (v.empty() || v[0] == XCB_WINDOW_NONE) return std::nullopt;
+  return v[0];
 }
 
 void XvfbSession::destroy_window(xcb_window_t window) {

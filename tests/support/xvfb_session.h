@@ -48,6 +48,9 @@ struct TestWindowSpec {
   std::optional<double> opacity;    // _NET_WM_WINDOW_OPACITY, 0 to 1
   bool override_redirect = false;
   bool map = true;
+  // A picture shown instead of the plain colour: width x height pixels,
+  // 0xRRGGBB, row by row (24-bit screens).
+  std::vector<uint32_t> picture;
 };
 
 struct WindowGeometry {
@@ -86,6 +89,8 @@ class XvfbSession {
   void destroy_window(xcb_window_t window);
   void unmap_window(xcb_window_t window);
   void raise_window(xcb_window_t window);
+  // The window the window manager says is active (_NET_ACTIVE_WINDOW).
+  std::optional<xcb_window_t> active_window();
   // Asks the window manager to iconify the window (WM_CHANGE_STATE).
   void iconify_window(xcb_window_t window);
   // Writes a property directly, as a client (or a window manager) would.
@@ -109,6 +114,7 @@ class XvfbSession {
               int stderr_fd = -1) const;
   std::string log_tail() const;
   xcb_atom_t atom(const char* name);
+  void set_background_picture(xcb_window_t window, const TestWindowSpec& spec);
   bool has_wm_check();
   bool is_managed(xcb_window_t window);
   void poke_window_manager();

@@ -201,10 +201,12 @@ QtPanel::QtPanel(const PanelDescription& description, QtPanelFactory& factory)
 // hooks) are freed once control is back in the event loop.
 QtPanel::~QtPanel() {
   if (factory_.keyboard_holder_ == this) factory_.keyboard_holder_ = nullptr;
+  // Before the widgets go quiet: until they are freed (not while a modal
+  // dialog runs its own loop) a grab they kept would take every key.
+  keyboard_target()->releaseKeyboard();
   if (view_widget_) view_widget_->detach();
   PanelWidget* w = widget_.release();
   w->detach();
-  w->releaseKeyboard();
   w->hide();
   w->deleteLater();
 }
@@ -254,7 +256,9 @@ void QtPanel::show() {
 
 void QtPanel::hide() {
   if (factory_.keyboard_holder_ == this) factory_.keyboard_holder_ = nullptr;
-  widget_->releaseKeyboard();
+  // The grab is held by the widget that took it, the view when there is
+  // one; Qt would keep handing it every key of the program.
+  keyboard_target()->releaseKeyboard();
   widget_->hide();
 }
 

@@ -1,0 +1,312 @@
+// Finishing a selection as a user does it: the copied image read back from
+// the clipboard, saved files, the save dialog, and the text of a window read
+// into the clipboard; on a monitor at scale 1 and one at scale 2.
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/app_session.h"
+#include "output/image_codec.h"
+
+namespace kv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kRoot = 0x406080;
+constexpr uint32_t kGreen = 0x34c759;  // the palette's fourth colour
+
+// A busy pattern, different at every pixel of a small neighbourhood, so
+// that an area off by one pixel anywhere does not compare equal.
+std::vector<uint32_t> pattern_picture(int w, int h) {
+  std::vector<uint32_t> p(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t n = noise(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+      p[static_cast<size_t>(y) * w + x] = (x / 40 + y / 40) % 2 ? n & 0xffffff : (x * 5 & 0xff) << 16 | (y * 3 & 0xff);
+    }
+  return p;
+}
+
+// Dark lines of text on white, drawn with Qt offscreen.
+std::vector<uint32_t> text_picture(int w, int h, const std::vector<std::string>& lines, int pixel_size) {
+  static int argc = 1;
+  static char name[] = "finish_e2e";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+  (void)app;
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(pixel_size);
+  painter.setFont(font);
+  painter.setPen(QColor(20, 20, 20));
+  int y = pixel_size * 2;
+  for (const std::string& line : lines) {
+    painter.drawText(pixel_size, y, QString::fromStdString(line));
+    y += pixel_size * 2;
+  }
+  painter.end();
+  std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+  for (int j = 0; j < h; ++j) {
+    const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(j));
+    for (int i = 0; i < w; ++i) out[static_cast<size_t>(j) * w + i] = row[i] & 0xffffff;
+  }
+  return out;
+}
+
+xcb_window_t show_picture(AppSession& s, WindowGeometry g, std::vector<uint32_t> picture) {
+  TestWindowSpec spec;
+  spec.x = g.x, spec.y = g.y, spec.width = g.width, spec.height = g.height;
+  spec.override_redirect = true;  // exactly where asked, no frame
+  spec.picture = std::move(picture);
+  return s.x().create_window(spec);
+}
+
+void open_overlay_at(AppSession& s, int x, int y) {
+  s.xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+  s.xdotool({"key", "super+shift+2"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().size() == 2; }, 10)) << s.app_log();
+}
+
+void drag(AppSession& s, int x0, int y0, int x1, int y1) {
+  s.xdotool({"mousemove", std::to_string(x0), std::to_string(y0), "mousedown", "1", "mousemove",
+             std::to_string((x0 + x1) / 2), std::to_string((y0 + y1) / 2), "mousemove", std::to_string(x1),
+             std::to_string(y1), "mouseup", "1"});
+}
+
+// Opens the overlay and selects `area` (root pixels) with the mouse.
+void select_area(AppSession& s, const WindowGeometry& area) {
+  open_overlay_at(s, area.x + area.width / 2, area.y + area.height / 2);
+  drag(s, area.x, area.y, area.x + area.width, area.y + area.height);
+}
+
+// Presses `keys` and waits for the overlay to go.
+void finish_with(AppSession& s, const std::string& keys) {
+  s.xdotool({"key", keys});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty(); }, 10)) << s.app_log();
+}
+
+bool toast_says(AppSession& s, const std::string& text) {
+  return XvfbSession::wait_until(
+      [&] {
+        auto t = s.toast();
+        return t && t->name == text;
+      },
+      5);
+}
+
+std::string clipboard(AppSession& s, const std::string& target) {
+  return s.x().run({"xclip", "-selection", "clipboard", "-t", target, "-o"}, 20).output;
+}
+
+// The pixels of a PNG file as 0xRRGGBB, row by row; empty when it is not
+// an opaque PNG of the given size.
+std::vector<uint32_t> png_rgb(const std::string& bytes, const WindowGeometry& size) {
+  const auto d = decode_png(bytes);
+  if (!d || static_cast<int>(d->width) != size.width || static_cast<int>(d->height) != size.height) return {};
+  std::vector<uint32_t> out(d->bgra.size() / 4);
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (d->bgra[4 * i + 3] != 255) return {};
+    out[i] = uint32_t(d->bgra[4 * i + 2]) << 16 | uint32_t(d->bgra[4 * i + 1]) << 8 | d->bgra[4 * i];
+  }
+  return out;
+}
+
+std::string read_binary(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+::testing::AssertionResult same_pixels(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want,
+                                      int width) {
+  if (got.size() != want.size())
+    return ::testing::AssertionFailure() << got.size() << " pixels, not " << want.size();
+  for (size_t i = 0; i < got.size(); ++i)
+    if (got[i] != want[i])
+      return ::testing::AssertionFailure() << "first difference at (" << i % width << ", " << i / width << "): "
+                                           << std::hex << got[i] << " instead of " << want[i];
+  return ::testing::AssertionSuccess();
+}
+
+const std::regex kDefaultName(R"(Screenshot \d{4}-\d\d-\d\d at \d\d\.\d\d\.\d\d( \((\d+)\))?\.png)");
+
+// Two busy pictures, one on each monitor (the right one at scale 2).
+struct Desktop {
+  explicit Desktop(AppSession& s) {
+    s.set_root_color(kRoot);
+    show_picture(s, {200, 150, 800, 500}, pattern_picture(800, 500));
+    show_picture(s, {2100, 250, 800, 500}, pattern_picture(800, 500));
+  }
+};
+
+TEST(FinishE2E, CopyPutsExactlyTheSelectedScreenPixelsOnTheClipboard) {
+  AppSession s;
+  Desktop desktop(s);
+  s.start_app();
+  struct Case {
+    const char* what;
+    WindowGeometry area;  // root pixels
+    std::string keys;
+  } cases[] = {
+      {"Ctrl+C at scale 1", {300, 200, 401, 301}, "ctrl+c"},
+      {"Return at scale 1", {251, 333, 120, 87}, "Return"},
+      {"Ctrl+C at scale 2", {2200, 300, 600, 400}, "ctrl+c"},
+      {"Return at scale 2", {2150, 420, 240, 86}, "Return"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint32_t> screen = s.pixels(c.area);
+    select_area(s, c.area);
+    finish_with(s, c.keys);
+    EXPECT_TRUE(toast_says(s, "Copied to clipboard"));
+    EXPECT_TRUE(same_pixels(png_rgb(clipboard(s, "image/png"), c.area), screen, c.area.width));
+  }
+  EXPECT_TRUE(s.alive_and_answering());
+}
+
+TEST(FinishE2E, QuickSaveWritesTheDefaultNameAndNumbersASecondFileOfTheSameSecond) {
+  AppSession s;
+  Desktop desktop(s);
+  s.start_app();
+  const fs::path folder = fs::path(s.home()) / "Desktop";
+  const WindowGeometry area{400, 300, 200, 100};
+  const std::vector<uint32_t> screen = s.pixels(area);
+  // Saves until two fall into the same second: ten saves in under nine
+  // seconds must give two of them one second.
+  std::set<std::string> names;
+  bool numbered = false;
+  for (int save = 0; save < 10 && !numbered; ++save) {
+    select_area(s, area);
+    finish_with(s, "ctrl+shift+s");
+    ASSERT_TRUE(XvfbSession::wait_until(
+        [&] { return fs::exists(folder) && static_cast<size_t>(std::distance(fs::directory_iterator(folder), {})) == names.size() + 1; },
+        10));
+    std::string added;
+    for (auto& e : fs::directory_iterator(folder))
+      if (!names.count(e.path().filename().string())) added = e.path().filename().string();
+    names.insert(added);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(added, m, kDefaultName)) << added;
+    EXPECT_TRUE(toast_says(s, "Saved " + added));
+    EXPECT_TRUE(same_pixels(png_rgb(read_binary(folder / added), area), screen, area.width)) << added;
+    if (m[2].matched) {
+      numbered = true;
+      EXPECT_EQ(m[2].str(), "2");
+      // The first file of that second has the plain name.
+      const std::string plain = added.substr(0, added.size() - std::string(" (2).png").size()) + ".png";
+      EXPECT_TRUE(names.count(plain)) << plain;
+    }
+  }
+  EXPECT_TRUE(numbered) << "no two saves fell into one second";
+  EXPECT_TRUE(s.alive_and_answering());
+}
+
+TEST(FinishE2E, SaveDialogWritesTheProposedNameIntoTheSaveFolderThenTheUsersWindowIsActiveAgain) {
+  AppSession s;
+  s.set_root_color(kRoot);
+  TestWindowSpec work;
+  work.x = 300, work.y = 200, work.width = 700, work.height = 500;
+  work.rgb = 0xd8e4f0;
+  work.title = "Work";
+  const xcb_window_t window = s.x().create_window(work);
+  const fs::path folder = fs::path(s.home()) / "Desktop";
+  fs::create_directories(folder);
+  s.start_app();
+  if (s.x().active_window() != window) s.xdotool({"windowactivate", "--sync", std::to_string(window)});
+  ASSERT_EQ(s.x().active_window(), window);
+
+  const WindowGeometry area{400, 300, 300, 200};
+  const std::vector<uint32_t> screen = s.pixels(area);
+  select_area(s, area);
+  s.xdotool({"key", "ctrl+s"});
+  std::optional<AppWindow> dialog;
+  ASSERT_TRUE(XvfbSession::wait_until(
+      [&] {
+        for (auto& w : s.app_windows())
+          if (w.name == "Save Screenshot") dialog = w;
+        return dialog.has_value();
+      },
+      10))
+      << s.app_log();
+  EXPECT_TRUE(s.overlays().empty()) << "the overlay closes before the dialog opens";
+  // The dialog has the keyboard: Return takes the proposed name.
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.x().active_window() == dialog->id; }, 5));
+  s.xdotool({"key", "Return"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return !fs::is_empty(folder); }, 10)) << s.app_log();
+  const std::string name = fs::directory_iterator(folder)->path().filename().string();
+  EXPECT_TRUE(std::regex_match(name, kDefaultName)) << name;
+  EXPECT_TRUE(toast_says(s, "Saved " + name));
+  EXPECT_TRUE(same_pixels(png_rgb(read_binary(folder / name), area), screen, area.width));
+  EXPECT_TRUE(XvfbSession::wait_until([&] { return s.x().active_window() == window; }, 5))
+      << "the active window is " << std::hex << s.x().active_window().value_or(0);
+  EXPECT_TRUE(s.alive_and_answering());
+}
+
+TEST(FinishE2E, TextOfASelectionIsCopiedWithoutTheMarksDrawnOverIt) {
+  AppSession s;
+  s.set_root_color(kRoot);
+  const std::vector<std::string> lines = {"Morning coffee tastes great", "Seven green parrots fly home"};
+  struct Case {
+    const char* what;
+    WindowGeometry window;
+  } cases[] = {{"scale 1", {150, 200, 900, 260}}, {"scale 2", {2050, 300, 1400, 400}}};
+  for (const Case& c : cases) show_picture(s, c.window, text_picture(c.window.width, c.window.height, lines, c.window.width / 28));
+  s.start_app();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WindowGeometry& w = c.window;
+    select_area(s, w);
+    // A text mark in the blank right part; Return commits it, then x reads.
+    s.xdotool({"key", "t"});
+    s.xdotool({"mousemove", std::to_string(w.x + w.width - 200), std::to_string(w.y + w.height - 60), "click", "1"});
+    s.xdotool({"type", "ZEBRA"});
+    s.xdotool({"key", "Return"});
+    finish_with(s, "x");
+    ASSERT_TRUE(toast_says(s, "Copied 2 lines of text")) << s.app_log();
+    EXPECT_EQ(clipboard(s, "UTF8_STRING"), lines[0] + "\n" + lines[1]);
+  }
+  EXPECT_TRUE(s.alive_and_answering());
+}
+
+TEST(FinishE2E, MarksDrawnBeforeCopyingAreInTheCopiedImage) {
+  AppSession s;
+  Desktop desktop(s);
+  s.start_app();
+  const WindowGeometry area{300, 200, 500, 400};
+  const std::vector<uint32_t> screen = s.pixels(area);
+  select_area(s, area);
+  // A green rectangle from (400, 300) to (600, 450), 3 points wide.
+  s.xdotool({"key", "r", "4"});
+  drag(s, 400, 300, 600, 450);
+  finish_with(s, "ctrl+c");
+  ASSERT_TRUE(toast_says(s, "Copied to clipboard"));
+  const std::vector<uint32_t> copied = png_rgb(clipboard(s, "image/png"), area);
+  ASSERT_EQ(copied.size(), screen.size());
+  auto at = [&](const std::vector<uint32_t>& p, int x, int y) { return p[static_cast<size_t>(y - area.y) * area.width + (x - area.x)]; };
+  for (auto [x, y] : {std::pair{400, 375}, {600, 375}, {500, 300}, {500, 450}})
+    EXPECT_TRUE(near_rgb(at(copied, x, y), kGreen, 3)) << x << ", " << y;
+  // Away from the outline the screen's pixels are unchanged.
+  int changed = 0;
+  for (int y = area.y; y < area.y + area.height; ++y)
+    for (int x = area.x; x < area.x + area.width; ++x) {
+      const bool near_outline = x >= 396 && x <= 604 && y >= 296 && y <= 454 && !(x > 404 && x < 596 && y > 304 && y < 446);
+      if (!near_outline && at(copied, x, y) != at(screen, x, y)) ++changed;
+    }
+  EXPECT_EQ(changed, 0);
+  EXPECT_TRUE(s.alive_and_answering());
+}
+
+}  // namespace
+}  // namespace kv::testing
