@@ -142,6 +142,15 @@ std::string read_binary(const fs::path& path) {
 
 const std::regex kDefaultName(R"(Screenshot \d{4}-\d\d-\d\d at \d\d\.\d\d\.\d\d( \((\d+)\))?\.png)");
 
+// The saved screenshots in `folder` (files being written have other names).
+std::set<std::string> saved_names(const fs::path& folder) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (auto& e : fs::directory_iterator(folder, ec))
+    if (std::regex_match(e.path().filename().string(), kDefaultName)) names.insert(e.path().filename().string());
+  return names;
+}
+
 // Two busy pictures, one on each monitor (the right one at scale 2).
 struct Desktop {
   explicit Desktop(AppSession& s) {
@@ -183,19 +192,17 @@ TEST(FinishE2E, QuickSaveWritesTheDefaultNameAndNumbersASecondFileOfTheSameSecon
   const fs::path folder = fs::path(s.home()) / "Desktop";
   const WindowGeometry area{400, 300, 200, 100};
   const std::vector<uint32_t> screen = s.pixels(area);
-  // Saves until two fall into the same second: ten saves in under nine
-  // seconds must give two of them one second.
+  // Saves until two fall into the same second: n saves made within n - 1
+  // seconds must have two in one second.
   std::set<std::string> names;
   bool numbered = false;
-  for (int save = 0; save < 10 && !numbered; ++save) {
+  for (int save = 0; save < 20 && !numbered; ++save) {
     select_area(s, area);
     finish_with(s, "ctrl+shift+s");
-    ASSERT_TRUE(XvfbSession::wait_until(
-        [&] { return fs::exists(folder) && static_cast<size_t>(std::distance(fs::directory_iterator(folder), {})) == names.size() + 1; },
-        10));
+    ASSERT_TRUE(XvfbSession::wait_until([&] { return saved_names(folder).size() == names.size() + 1; }, 10));
     std::string added;
-    for (auto& e : fs::directory_iterator(folder))
-      if (!names.count(e.path().filename().string())) added = e.path().filename().string();
+    for (const std::string& name : saved_names(folder))
+      if (!names.count(name)) added = name;
     names.insert(added);
     std::smatch m;
     ASSERT_TRUE(std::regex_match(added, m, kDefaultName)) << added;
@@ -244,9 +251,8 @@ TEST(FinishE2E, SaveDialogWritesTheProposedNameIntoTheSaveFolderThenTheUsersWind
   // The dialog has the keyboard: Return takes the proposed name.
   ASSERT_TRUE(XvfbSession::wait_until([&] { return s.x().active_window() == dialog->id; }, 5));
   s.xdotool({"key", "Return"});
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return !fs::is_empty(folder); }, 10)) << s.app_log();
-  const std::string name = fs::directory_iterator(folder)->path().filename().string();
-  EXPECT_TRUE(std::regex_match(name, kDefaultName)) << name;
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return saved_names(folder).size() == 1; }, 10)) << s.app_log();
+  const std::string name = *saved_names(folder).begin();
   EXPECT_TRUE(toast_says(s, "Saved " + name));
   EXPECT_TRUE(same_pixels(png_rgb(read_binary(folder / name), area), screen, area.width));
   EXPECT_TRUE(XvfbSession::wait_until([&] { return s.x().active_window() == window; }, 5))
