@@ -197,6 +197,18 @@ void AppSession::xdotool(const std::vector<std::string>& args) {
   EXPECT_EQ(r.exit_code, 0) << "xdotool failed: " << args.front();
 }
 
+void AppSession::open_overlay_at(int x, int y) {
+  xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+  xdotool({"key", "super+shift+2"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return overlays().size() == 2; }, 10)) << app_log();
+}
+
+void AppSession::drag(int x0, int y0, int x1, int y1) {
+  xdotool({"mousemove", std::to_string(x0), std::to_string(y0), "mousedown", "1", "mousemove",
+           std::to_string((x0 + x1) / 2), std::to_string((y0 + y1) / 2), "mousemove", std::to_string(x1),
+           std::to_string(y1), "mouseup", "1"});
+}
+
 std::vector<AppWindow> AppSession::app_windows() {
   xcb_connection_t* c = x_.connection();
   auto intern = [&](const char* n) {

@@ -66,6 +66,12 @@ class AppSession {
 
   // xdotool with the session's display; fails the test on an error.
   void xdotool(const std::vector<std::string>& args);
+  // Moves the pointer to (x, y) and opens the overlay with the shortcut;
+  // fails the test unless both monitors' overlays show.
+  void open_overlay_at(int x, int y);
+  // Drags with the left button from (x0, y0) to (x1, y1), through the
+  // middle.
+  void drag(int x0, int y0, int x1, int y1);
 
   // Every viewable window of the application, anywhere in the tree.
   std::vector<AppWindow> app_windows();

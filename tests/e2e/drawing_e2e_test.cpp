@@ -22,24 +22,12 @@ void dump_screen(AppSession& s, const std::string& name) {
   if (dir && *dir) s.x().run({"import", "-window", "root", std::string(dir) + "/" + name + ".png"}, 20);
 }
 
-void open_overlay_at(AppSession& s, int x, int y) {
-  s.xdotool({"mousemove", std::to_string(x), std::to_string(y)});
-  s.xdotool({"key", "super+shift+2"});
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().size() == 2; }, 10)) << s.app_log();
-}
-
 // The application on a plain desktop, with its overlay opened by the
 // shortcut with the pointer at (x, y).
 void start_with_overlay_at(AppSession& s, int x, int y) {
   s.set_root_color(kRoot);
   s.start_app();
-  open_overlay_at(s, x, y);
-}
-
-void drag(AppSession& s, int x0, int y0, int x1, int y1) {
-  s.xdotool({"mousemove", std::to_string(x0), std::to_string(y0), "mousedown", "1", "mousemove",
-             std::to_string((x0 + x1) / 2), std::to_string((y0 + y1) / 2), "mousemove", std::to_string(x1),
-             std::to_string(y1), "mouseup", "1"});
+  s.open_overlay_at(x, y);
 }
 
 void close_and_check_alive(AppSession& s) {
@@ -53,7 +41,7 @@ TEST(DrawingE2E, ASelectionOnEachMonitorShowsDimFrozenPixelsBorderAndToolbar) {
   start_with_overlay_at(s, 500, 500);
 
   // Left monitor, scale 1: a selection from (300, 300) to (900, 700).
-  drag(s, 300, 300, 900, 700);
+  s.drag(300, 300, 900, 700);
   ASSERT_TRUE(XvfbSession::wait_until([&] { return near_rgb(s.pixel(100, 100), dimmed(kRoot)); }, 5));
   // The toolbar shows once the button is released.
   ASSERT_TRUE(XvfbSession::wait_until([&] { return dark_panel(s.pixel(900 + 8 + 2, 330)); }, 5));
@@ -67,7 +55,7 @@ TEST(DrawingE2E, ASelectionOnEachMonitorShowsDimFrozenPixelsBorderAndToolbar) {
   EXPECT_TRUE(near_rgb(s.pixel(901, 400), dimmed(kRoot) / 2 & 0x7f7f7f, 3));
 
   // Right monitor, scale 2: the same in device pixels.
-  drag(s, 2200, 300, 2800, 700);
+  s.drag(2200, 300, 2800, 700);
   ASSERT_TRUE(XvfbSession::wait_until([&] { return s.pixel(600, 500) != kRoot; }, 5)) << "left hole closed";
   ASSERT_TRUE(XvfbSession::wait_until([&] { return dark_panel(s.pixel(2800 + 16 + 4, 340)); }, 5));
   EXPECT_EQ(s.pixel(2199, 400), 0xffffffu);
@@ -82,11 +70,11 @@ TEST(DrawingE2E, ASelectionOnEachMonitorShowsDimFrozenPixelsBorderAndToolbar) {
 TEST(DrawingE2E, ARectangleDrawnWithTheMouseAppearsInItsColour) {
   AppSession s;
   start_with_overlay_at(s, 2400, 500);
-  drag(s, 2100, 200, 3100, 900);
+  s.drag(2100, 200, 3100, 900);
   ASSERT_TRUE(XvfbSession::wait_until([&] { return dark_panel(s.pixel(3100 + 16 + 4, 240)); }, 5)) << "toolbar";
   // Rectangle tool, green (4), then a rectangle inside the selection.
   s.xdotool({"key", "r", "4"});
-  drag(s, 2300, 400, 2700, 700);
+  s.drag(2300, 400, 2700, 700);
   // Width 3 points: 6 device pixels centred on the edge.
   ASSERT_TRUE(XvfbSession::wait_until([&] { return near_rgb(s.pixel(2300, 550), 0x34c759, 3); }, 5))
       << std::hex << s.pixel(2300, 550);
@@ -107,7 +95,7 @@ TEST(DrawingE2E, HoveringAWindowShowsItsHighlightAndLabel) {
   xcb_window_t w = s.x().create_window(note);
   s.start_app();
   const WindowGeometry frame = s.x().top_level_geometry(w);
-  open_overlay_at(s, frame.x + frame.width / 2, frame.y + frame.height / 2);
+  s.open_overlay_at(frame.x + frame.width / 2, frame.y + frame.height / 2);
   // The glow and outline just outside the frame, the frozen window inside.
   ASSERT_TRUE(XvfbSession::wait_until(
       [&] {

@@ -74,22 +74,10 @@ xcb_window_t show_picture(AppSession& s, WindowGeometry g, std::vector<uint32_t>
   return s.x().create_window(spec);
 }
 
-void open_overlay_at(AppSession& s, int x, int y) {
-  s.xdotool({"mousemove", std::to_string(x), std::to_string(y)});
-  s.xdotool({"key", "super+shift+2"});
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().size() == 2; }, 10)) << s.app_log();
-}
-
-void drag(AppSession& s, int x0, int y0, int x1, int y1) {
-  s.xdotool({"mousemove", std::to_string(x0), std::to_string(y0), "mousedown", "1", "mousemove",
-             std::to_string((x0 + x1) / 2), std::to_string((y0 + y1) / 2), "mousemove", std::to_string(x1),
-             std::to_string(y1), "mouseup", "1"});
-}
-
 // Opens the overlay and selects `area` (root pixels) with the mouse.
 void select_area(AppSession& s, const WindowGeometry& area) {
-  open_overlay_at(s, area.x + area.width / 2, area.y + area.height / 2);
-  drag(s, area.x, area.y, area.x + area.width, area.y + area.height);
+  s.open_overlay_at(area.x + area.width / 2, area.y + area.height / 2);
+  s.drag(area.x, area.y, area.x + area.width, area.y + area.height);
 }
 
 // Presses `keys` and waits for the overlay to go.
@@ -295,7 +283,7 @@ TEST(FinishE2E, MarksDrawnBeforeCopyingAreInTheCopiedImage) {
   select_area(s, area);
   // A green rectangle from (400, 300) to (600, 450), 3 points wide.
   s.xdotool({"key", "r", "4"});
-  drag(s, 400, 300, 600, 450);
+  s.drag(400, 300, 600, 450);
   finish_with(s, "ctrl+c");
   ASSERT_TRUE(toast_says(s, "Copied to clipboard"));
   const std::vector<uint32_t> copied = png_rgb(clipboard(s, "image/png"), area);
