@@ -95,7 +95,7 @@ class FinishedSelection : public CaptureFixture {
   Service<SelectionOutput>::Scoped output_installed{&output};
 };
 
-TEST_F(FinishedSelection, TheCropSharesNothingButIsTheComposedImageWithoutMarks) {
+TEST_F(FinishedSelection, WithoutMarksTheCropIsTheComposedImageWithMarksOneIsDrawn) {
   struct Case {
     const char* what;
     std::vector<Annotation> marks;
