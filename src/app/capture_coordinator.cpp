@@ -47,9 +47,9 @@ void start_capture(CaptureIntent intent) {
   }
   // Noted before the overlay takes the keyboard.
   {
-    ActiveWindow* windows = Service<ActiveWindow>::get_if();
+    ActiveWindow* active = Service<ActiveWindow>::get_if();
     auto slot = active_window_slot().borrow_mut("active window");
-    slot.value() = windows ? windows->active_window() : std::nullopt;
+    slot.value() = active ? active->active_window() : std::nullopt;
   }
   std::vector<DisplayInfo> displays = list_displays();
   std::vector<WindowInfo> windows = list_capture_windows();
