@@ -7,6 +7,7 @@
 #include "overlay/windows/overlay_view.h"
 #include "platform/qt/qt_active_window.h"
 #include "platform/qt/qt_application.h"
+#include "platform/qt/qt_context_menus.h"
 #include "platform/qt/qt_dispatch.h"
 #include "platform/qt/qt_folder_chooser.h"
 #include "platform/qt/qt_modal_windows.h"
@@ -42,6 +43,8 @@ struct PlatformServices {
   Service<PanelFactory>::Scoped panels_installed{&panels};
   QtStatusBar status_bar;
   Service<StatusBar>::Scoped status_bar_installed{&status_bar};
+  QtContextMenus context_menus;
+  Service<ContextMenus>::Scoped context_menus_installed{&context_menus};
   QtApplication application;
   Service<Application>::Scoped application_installed{&application};
   QtAlerts alerts;

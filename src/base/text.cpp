@@ -102,6 +102,13 @@ bool is_blank_text(std::string_view text) {
   return true;
 }
 
+std::string ascii_lowercase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 std::string home_folder() {
   const char* h = std::getenv("HOME");
   return h ? std::string(h) : std::string("/");

@@ -20,6 +20,9 @@ bool is_unicode_white_space(char32_t c);
 // (invalid UTF-8 is not blank).
 bool is_blank_text(std::string_view text);
 
+// The text with A to Z lower-cased and every other byte kept.
+std::string ascii_lowercase(std::string_view text);
+
 // The home folder: the bytes of HOME, or "/" when it is unset. Read afresh
 // on every call.
 std::string home_folder();

@@ -34,6 +34,8 @@ constexpr uint16_t kKeyOther = 0xFFFF;  // any key without a code of its own
 struct MouseEvent {
   Point location;  // view coordinates: points, origin top-left, y downward
   uint64_t modifier_flags = 0;
+  // 2 for the second press of a double click, 1 otherwise.
+  int click_count = 1;
 };
 
 struct KeyEvent {
@@ -46,10 +48,24 @@ struct KeyEvent {
 
 struct ScrollEvent {
   Point location;
-  // Positive when the content moves down (wheel rolled away from the user):
-  // one whole notch, 1 or -1. The fine steps of high-resolution wheels and
-  // touchpads are summed into notches first (see wheel_notches.h).
+  // Positive when the content moves down (wheel rolled away from the user).
+  // For views that take whole notches (the usual): one notch, 1 or -1; the
+  // fine steps of high-resolution wheels and touchpads are summed into
+  // notches first (see wheel_notches.h). For views that take every step:
+  // the step as the device sent it, in pixels when
+  // `has_precise_scrolling_deltas` (touchpads), else in notches of a wheel
+  // that scrolls by lines (fractions from high-resolution wheels).
   double scrolling_delta_y = 0;
+  uint64_t modifier_flags = 0;
+  bool has_precise_scrolling_deltas = false;
+};
+
+// A pinch on a touchpad.
+struct MagnifyEvent {
+  Point location;
+  // How much larger the pinch asks the content to become since the last
+  // event: 0.1 is 10 % larger, -0.1 10 % smaller.
+  double magnification = 0;
   uint64_t modifier_flags = 0;
 };
 

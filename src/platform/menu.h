@@ -59,6 +59,16 @@ class StatusItem {
   virtual void pop_up_menu(Point location) = 0;
 };
 
+// Menus that pop up for a moment, for a context menu.
+class ContextMenus {
+ public:
+  virtual ~ContextMenus() = default;
+  // Shows `menu` with its top-left corner at `location` (screen
+  // coordinates) and returns at once; an item's action runs once the menu
+  // is gone, with the menu kept alive until then.
+  virtual void pop_up_context_menu(std::shared_ptr<Menu> menu, Point location) = 0;
+};
+
 class StatusBar {
  public:
   virtual ~StatusBar() = default;

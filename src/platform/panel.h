@@ -34,6 +34,10 @@ class ViewHooks {
   virtual void mouse_moved(const MouseEvent& e) {}
   virtual void right_mouse_down(const MouseEvent& e) {}
   virtual void scroll_wheel(const ScrollEvent& e) {}
+  // Whether scroll_wheel gets whole notches (true) or every step the
+  // device sends (see ScrollEvent).
+  virtual bool wants_whole_notches() const { return true; }
+  virtual void magnify(const MagnifyEvent& e) {}
   virtual void cursor_update(const MouseEvent& e) {}
   virtual void key_down(const KeyEvent& e) {}
   // Key presses with the Command modifier come here first; answering true
@@ -81,7 +85,8 @@ struct NoBackground {};
 // What lies beneath shows wherever the view draws nothing.
 struct ClearBackground {};
 // An image filling the panel, device pixels at `scale` per point; black
-// where the image cannot be shown.
+// where the image cannot be shown. An image of another size than the panel
+// is stretched to it, smoothed; at its own size it shows pixel for pixel.
 struct ImageBackground {
   ImageRef image;
   double scale = 1;
@@ -98,6 +103,16 @@ struct CapsuleBackground {
 };
 using PanelBackground = std::variant<NoBackground, ClearBackground, ImageBackground, CapsuleBackground>;
 
+// A line along the inside of the panel's edge, over the background: `width`
+// points of grey `white` (0 black, 1 white) at opacity `alpha`. None when
+// the width is 0.
+struct PanelBorder {
+  double width = 0;
+  double white = 1;
+  double alpha = 1;
+  friend bool operator==(const PanelBorder&, const PanelBorder&) = default;
+};
+
 // Everything about a panel that the platform layer needs to make it. Every
 // panel is borderless, never takes the focus when shown, never hides when
 // the application is deactivated, appears without animation, is not
@@ -113,6 +128,7 @@ struct PanelDescription {
   // Shown on every workspace, and beside full-screen windows.
   bool on_every_workspace = false;
   PanelBackground background = NoBackground{};
+  PanelBorder border;
   // The view filling the panel, which gets the panel's input; none for a
   // panel that only shows its background.
   std::shared_ptr<ViewHooks> content;
@@ -135,7 +151,11 @@ class Panel {
   virtual void take_keyboard() = 0;
   virtual bool has_keyboard() const = 0;
   virtual bool is_visible() const = 0;
-  virtual Rect frame() const = 0;  // screen coordinates
+  // Screen coordinates: as last set, or where the user or the window
+  // manager moved it since.
+  virtual Rect frame() const = 0;
+  // Moves and resizes the panel; its view follows and draws again.
+  virtual void set_frame(Rect frame) = 0;
 };
 
 class PanelFactory {

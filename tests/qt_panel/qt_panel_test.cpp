@@ -1,17 +1,24 @@
 // Panels and their views over real Qt widgets (offscreen): what happens to
-// a panel the program drops from inside one of its own views' handlers.
+// a panel the program drops from inside one of its own views' handlers, the
+// input a view gets, moving a panel, and an image filling a panel.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QNativeGestureEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
+#include "platform/qt/qt_image_fill.h"
 #include "platform/qt/qt_panel.h"
+#include "platform/qt/qt_screens.h"
 
 namespace kv {
 namespace {
@@ -33,10 +40,18 @@ const auto* const qt_environment = ::testing::AddGlobalTestEnvironment(new QtApp
 
 // A wheel event of `eighths` of a degree at (20, 20), through the window as
 // the window system would bring it.
-void turn_wheel(QWindow* w, int eighths) {
+void turn_wheel(QWindow* w, int eighths, QPoint pixels = {}) {
   const QPointF at(20, 20);
-  QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, eighths), Qt::NoButton, Qt::NoModifier,
+  QWheelEvent e(at, w->mapToGlobal(at), pixels, QPoint(0, eighths), Qt::NoButton, Qt::NoModifier,
                 Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+// A touchpad pinch of `value` at (30, 40).
+void pinch(QWindow* w, double value) {
+  const QPointF at(30, 40);
+  QNativeGestureEvent e(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at,
+                        w->mapToGlobal(at), value, QPointF());
   QCoreApplication::sendEvent(w, &e);
 }
 
@@ -118,6 +133,140 @@ TEST(QtPanel, TheViewGetsWholeWheelNotches) {
   for (int i = 0; i < 8; ++i) turn_wheel(window, 15);
   turn_wheel(window, -240);
   EXPECT_EQ(hooks->deltas, (std::vector<double>{1, -1, -1}));
+}
+
+// Records every step, as a view that zooms by the wheel does.
+struct StepHooks : ViewHooks {
+  std::vector<std::pair<double, bool>> steps;  // delta, precise
+  std::vector<MagnifyEvent> pinches;
+  std::vector<MouseEvent> presses;
+  bool wants_whole_notches() const override { return false; }
+  void scroll_wheel(const ScrollEvent& e) override { steps.push_back({e.scrolling_delta_y, e.has_precise_scrolling_deltas}); }
+  void magnify(const MagnifyEvent& e) override { pinches.push_back(e); }
+  void mouse_down(const MouseEvent& e) override { presses.push_back(e); }
+};
+
+QWindow* shown_window(Panel& panel) {
+  panel.show();
+  QWindow* window = static_cast<QtPanel&>(panel).widget()->windowHandle();
+  return window && QTest::qWaitForWindowExposed(window) ? window : nullptr;
+}
+
+TEST(QtPanel, AViewThatTakesEveryStepGetsThemAsTheDeviceSendsThem) {
+  QtPanelFactory factory;
+  auto hooks = std::make_shared<StepHooks>();
+  std::unique_ptr<Panel> panel = factory.make_panel(key_panel(hooks));
+  QWindow* window = shown_window(*panel);
+  ASSERT_TRUE(window);
+  turn_wheel(window, 120);             // a wheel notch
+  turn_wheel(window, 15);              // an eighth of a notch from a high-resolution wheel
+  turn_wheel(window, -240);            // two notches at once, towards the user
+  turn_wheel(window, 36, {0, 12});     // a touchpad: pixels
+  turn_wheel(window, -90, {0, -30});
+  turn_wheel(window, 0, {7, 0});       // sideways only
+  EXPECT_EQ(hooks->steps, (std::vector<std::pair<double, bool>>{
+                              {1, false}, {0.125, false}, {-2, false}, {12, true}, {-30, true}, {0, true}}));
+}
+
+TEST(QtPanel, APinchAndTheSecondPressOfADoubleClickReachTheView) {
+  QtPanelFactory factory;
+  auto hooks = std::make_shared<StepHooks>();
+  std::unique_ptr<Panel> panel = factory.make_panel(key_panel(hooks));
+  QWindow* window = shown_window(*panel);
+  ASSERT_TRUE(window);
+  pinch(window, -0.25);
+  ASSERT_EQ(hooks->pinches.size(), 1u);
+  EXPECT_EQ(hooks->pinches[0].magnification, -0.25);
+  EXPECT_EQ(hooks->pinches[0].location, (Point{30, 40}));
+
+  QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(20, 20));
+  std::vector<int> counts;
+  for (const MouseEvent& e : hooks->presses) counts.push_back(e.click_count);
+  EXPECT_EQ(counts, (std::vector<int>{1, 2}));
+}
+
+TEST(QtPanel, SettingTheFrameMovesAndResizesThePanelAndItsView) {
+  QtPanelFactory factory;
+  auto hooks = std::make_shared<StepHooks>();
+  std::unique_ptr<Panel> panel = factory.make_panel(key_panel(hooks));
+  ASSERT_TRUE(shown_window(*panel));
+  QWidget* widget = static_cast<QtPanel&>(*panel).widget();
+  const Rect moved{300.5, 200, 150.25, 80};
+  panel->set_frame(moved);
+  EXPECT_EQ(panel->frame(), moved) << "fractions of a point are kept";
+  EXPECT_EQ(widget->geometry(), qt_rect_from_screen(moved).toAlignedRect());
+  EXPECT_EQ(panel->view()->bounds(), (Rect{0, 0, double(widget->width()), double(widget->height())}));
+
+  // Moved by someone else: the frame is where the window is.
+  widget->setGeometry(widget->geometry().translated(40, 10));
+  const Rect now = panel->frame();
+  EXPECT_EQ(qt_rect_from_screen(now).toRect(), widget->geometry());
+}
+
+// Premultiplied B,G,R,A pixels of a QImage as 0xAARRGGBB.
+uint32_t at(const QImage& i, int x, int y) { return reinterpret_cast<const uint32_t*>(i.constScanLine(y))[x]; }
+
+QImage pattern(int w, int h) {
+  QImage i(w, h, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      reinterpret_cast<uint32_t*>(i.scanLine(y))[x] = 0xff000000u | uint32_t(x * 37 % 256) << 16 |
+                                                      uint32_t(y * 53 % 256) << 8 | uint32_t((x ^ y) * 11 % 256);
+  return i;
+}
+
+TEST(ImageFill, PixelForPixelAtItsOwnSizeAndAveragedWhenMuchSmaller) {
+  const QImage source = pattern(64, 48);
+  struct Case {
+    const char* name;
+    double dpr;
+    QSizeF target;  // points
+  } cases[] = {
+      {"scale 1, own size", 1, {64, 48}},
+      {"scale 2, own size", 2, {32, 24}},
+      {"scale 1, a quarter as wide", 1, {16, 12}},
+      {"scale 2, a quarter as wide", 2, {8, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int dw = int(c.target.width() * c.dpr), dh = int(c.target.height() * c.dpr);
+    QImage out(dw, dh, QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(c.dpr);
+    out.fill(0);
+    {
+      QPainter p(&out);
+      draw_image_filling(p, QRectF(QPointF(0, 0), c.target), source);
+    }
+    if (dw == source.width()) {
+      for (int y = 0; y < dh; ++y)
+        ASSERT_EQ(std::memcmp(out.constScanLine(y), source.constScanLine(y), size_t(dw) * 4), 0) << "row " << y;
+      continue;
+    }
+    // Each pixel is the average of the 4 x 4 it covers, not one sample.
+    for (int y = 0; y < dh; ++y)
+      for (int x = 0; x < dw; ++x)
+        for (int shift : {0, 8, 16}) {
+          int sum = 0;
+          for (int sy = 0; sy < 4; ++sy)
+            for (int sx = 0; sx < 4; ++sx) sum += (at(source, x * 4 + sx, y * 4 + sy) >> shift) & 0xff;
+          ASSERT_NEAR(int((at(out, x, y) >> shift) & 0xff), sum / 16.0, 3) << x << "," << y;
+        }
+  }
+}
+
+TEST(ImageFill, ABorderCoversTheEdgeOnce) {
+  QImage out(10, 8, QImage::Format_ARGB32_Premultiplied);
+  out.fill(0xff000000u);
+  {
+    QPainter p(&out);
+    draw_border(p, QRectF(0, 0, 10, 8), 1, QColor::fromRgbF(1, 1, 1, 0.25));
+  }
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 10; ++x) {
+      const bool edge = x == 0 || y == 0 || x == 9 || y == 7;
+      // White at a quarter over black, once even at the corners.
+      EXPECT_EQ(at(out, x, y), edge ? 0xff404040u : 0xff000000u) << x << "," << y;
+    }
 }
 
 }  // namespace

@@ -212,8 +212,15 @@ class FakePanel : public Panel {
   bool has_keyboard() const override { return key; }
   bool is_visible() const override { return visible; }
   Rect frame() const override { return description.frame; }
+  // The view follows the panel.
+  void set_frame(Rect f) override {
+    description.frame = f;
+    frames_set.push_back(f);
+    if (content_view) content_view->bounds_rect = {0, 0, f.width, f.height};
+  }
 
   PanelDescription description;
+  std::vector<Rect> frames_set;
   std::shared_ptr<FakeView> content_view;
   bool visible = false, key = false;
   std::vector<FakePanel*>* order_log = nullptr;
@@ -234,6 +241,7 @@ class FakePanelHandle : public Panel {
   bool has_keyboard() const override { return p_->has_keyboard(); }
   bool is_visible() const override { return p_->is_visible(); }
   Rect frame() const override { return p_->frame(); }
+  void set_frame(Rect f) override { p_->set_frame(f); }
 
  private:
   std::shared_ptr<FakePanel> p_;
@@ -258,6 +266,30 @@ class FakePanelFactory : public PanelFactory {
   std::vector<std::shared_ptr<FakePanel>> made;
   std::vector<FakePanel*> order_log, key_log;
   FakePanel* last() const { return made.empty() ? nullptr : made.back().get(); }
+};
+
+// Context menus: each pop-up is recorded with its menu, which stays alive.
+class FakeContextMenus : public ContextMenus {
+ public:
+  struct PopUp {
+    std::shared_ptr<Menu> menu;
+    Point location;
+  };
+  void pop_up_context_menu(std::shared_ptr<Menu> menu, Point location) override {
+    pop_ups.push_back({std::move(menu), location});
+  }
+  // Chooses the item titled `title` of the last menu, as the user would.
+  bool choose(const std::string& title) {
+    if (pop_ups.empty()) return false;
+    std::shared_ptr<Menu> menu = pop_ups.back().menu;  // alive while the action runs
+    for (const MenuItem& item : menu->items)
+      if (item.title == title && item.target && !item.action.empty()) {
+        item.target->perform_action(item.action, &item);
+        return true;
+      }
+    return false;
+  }
+  std::vector<PopUp> pop_ups;
 };
 
 class FakeScreenAccess : public ScreenAccess {
@@ -441,6 +473,7 @@ struct FakePlatform {
   FakePasteboard pasteboard;
   FakeSavePanel save_panel;
   FakeActiveWindow active_window;
+  FakeContextMenus context_menus;
 
   Service<Clock>::Scoped s1{&clock};
   Service<Timers>::Scoped s2{&timers};
@@ -457,6 +490,7 @@ struct FakePlatform {
   Service<Pasteboard>::Scoped s13{&pasteboard};
   Service<SavePanel>::Scoped s14{&save_panel};
   Service<ActiveWindow>::Scoped s15{&active_window};
+  Service<ContextMenus>::Scoped s16{&context_menus};
 };
 
 }  // namespace kv::testing

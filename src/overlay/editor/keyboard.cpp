@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/text.h"
 #include "hotkey/hotkey_choice.h"
 #include "overlay/editor/annotations.h"
 #include "overlay/editor/overlay_geometry.h"
@@ -18,12 +19,7 @@ bool is_arrow(uint16_t code) { return code >= kKeyLeft && code <= kKeyUp; }
 
 // The key's own character, lower-cased where it is ASCII; only one-byte keys
 // count as letters, so the ASCII mapping is all the tables need.
-std::string lower_key(const std::string& key) {
-  std::string out = key;
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+std::string lower_key(const std::string& key) { return ascii_lowercase(key); }
 
 OverlayAction edit_text_entry(OverlayState& state, const KeyEvent& key, bool shift) {
   std::string& text = *state.text_entry;

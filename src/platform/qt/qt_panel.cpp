@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/qt/key_translation.h"
+#include "platform/qt/qt_image_fill.h"
 #include "platform/qt/qt_screens.h"
 #include "platform/x11/x11_monitors.h"
 
@@ -70,6 +72,14 @@ void PanelWidget::paintEvent(QPaintEvent*) {
   if (owner_) owner_->paint(this);
 }
 
+void PanelWidget::moveEvent(QMoveEvent*) {
+  if (owner_) owner_->window_geometry_changed();
+}
+
+void PanelWidget::resizeEvent(QResizeEvent*) {
+  if (owner_) owner_->window_geometry_changed();
+}
+
 ViewWidget::ViewWidget(QWidget* parent, Panel* panel, std::shared_ptr<ViewHooks> hooks)
     : QWidget(parent), panel_(panel), hooks_(std::move(hooks)) {
   setMouseTracking(true);
@@ -93,6 +103,18 @@ void ViewWidget::mousePressEvent(QMouseEvent* e) {
   }
 }
 
+void ViewWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (!panel_) return;
+  MouseEvent m = mouse_event_from_qt(*e);
+  m.click_count = 2;
+  if (e->button() == Qt::LeftButton) {
+    left_down_ = true;
+    hooks_->mouse_down(m);
+  } else if (e->button() == Qt::RightButton) {
+    hooks_->right_mouse_down(m);
+  }
+}
+
 void ViewWidget::mouseMoveEvent(QMouseEvent* e) {
   if (!panel_) return;
   if (left_down_)
@@ -111,6 +133,16 @@ void ViewWidget::mouseReleaseEvent(QMouseEvent* e) {
 
 void ViewWidget::wheelEvent(QWheelEvent* e) {
   if (!panel_) return;
+  if (!hooks_->wants_whole_notches()) {
+    // Every step as it comes: pixels from touchpads, notches (or parts of
+    // one) from wheels.
+    const bool precise = !e->pixelDelta().isNull();
+    const double dy = precise ? e->pixelDelta().y() : e->angleDelta().y() / double(WheelNotches::kEighthsPerNotch);
+    ScrollEvent s = scroll_event_from_qt(*e, dy);
+    s.has_precise_scrolling_deltas = precise;
+    hooks_->scroll_wheel(s);
+    return;
+  }
   const int notches = wheel_.add(e->angleDelta().y());
   const ScrollEvent notch = scroll_event_from_qt(*e, notches > 0 ? 1 : -1);
   // One call per whole notch, as long as the panel stays.
@@ -129,6 +161,15 @@ void ViewWidget::enterEvent(QEnterEvent* e) {
 }
 
 bool ViewWidget::event(QEvent* e) {
+  if (e->type() == QEvent::NativeGesture) {
+    auto* g = static_cast<QNativeGestureEvent*>(e);
+    if (g->gestureType() != Qt::ZoomNativeGesture) return QWidget::event(e);
+    if (panel_) {
+      const MouseEvent at = mouse_event_from_qt(*g);
+      hooks_->magnify({at.location, g->value(), at.modifier_flags});
+    }
+    return true;
+  }
   // Tab and Shift-Tab are keys like any other here, not focus moves.
   if (e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
@@ -226,10 +267,12 @@ void QtPanel::paint(QWidget* on) {
   const double width = description_.frame.width, height = description_.frame.height;
   const QRectF r(0, 0, width, height);
   if (std::holds_alternative<ImageBackground>(description_.background)) {
+    // Fills the window as it is now, which may differ from the frame by
+    // the rounding to whole points.
     if (background_image_.isNull())
-      p.fillRect(r, Qt::black);
+      p.fillRect(on->rect(), Qt::black);
     else
-      p.drawImage(r, background_image_);
+      draw_image_filling(p, QRectF(on->rect()), background_image_);
   } else if (auto* capsule = std::get_if<CapsuleBackground>(&description_.background)) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -242,6 +285,8 @@ void QtPanel::paint(QWidget* on) {
     const double top = height - capsule->text_origin.y - m.height();
     p.drawText(QPointF(capsule->text_origin.x, top + m.ascent()), QString::fromStdString(capsule->text));
   }
+  const PanelBorder& b = description_.border;
+  if (b.width > 0) draw_border(p, QRectF(on->rect()), b.width, QColor::fromRgbF(b.white, b.white, b.white, b.alpha));
 }
 
 void QtPanel::show() {
@@ -252,6 +297,24 @@ void QtPanel::show() {
   widget_->raise();
   // Windows the window manager never sees are on every workspace already.
   if (description_.on_every_workspace && managed_by_window_manager()) show_on_every_workspace(widget_.get());
+}
+
+void QtPanel::set_frame(Rect frame) {
+  description_.frame = frame;
+  const QRect g = qt_rect_from_screen(frame).toAlignedRect();
+  widget_->setGeometry(g);
+  if (view_widget_) view_widget_->setGeometry(0, 0, g.width(), g.height());
+  widget_->update();
+}
+
+void QtPanel::window_geometry_changed() {
+  const QRect actual = widget_->geometry();
+  if (view_widget_ && view_widget_->size() != actual.size()) view_widget_->setGeometry(0, 0, actual.width(), actual.height());
+  // Moved by someone else (the window manager, the user through it): the
+  // frame is where the window is now. A window where it was put keeps its
+  // frame, fractions of a point included.
+  if (widget_->isVisible() && actual != qt_rect_from_screen(description_.frame).toAlignedRect())
+    description_.frame = screen_rect_from_qt(QRectF(actual));
 }
 
 void QtPanel::hide() {

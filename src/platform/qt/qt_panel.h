@@ -23,6 +23,8 @@ class PanelWidget : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void moveEvent(QMoveEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
 
  private:
   QtPanel* owner_;
@@ -39,6 +41,7 @@ class ViewWidget : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
+  void mouseDoubleClickEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
   void wheelEvent(QWheelEvent*) override;
@@ -83,8 +86,11 @@ class QtPanel : public Panel {
   bool has_keyboard() const override;
   bool is_visible() const override;
   Rect frame() const override { return description_.frame; }
+  void set_frame(Rect frame) override;
 
   void paint(QWidget* on);
+  // The window was moved or resized, by us or by someone else.
+  void window_geometry_changed();
   QWidget* widget() const { return widget_.get(); }
 
  private:

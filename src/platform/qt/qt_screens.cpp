@@ -47,6 +47,8 @@ QRectF qt_rect_from_screen(Rect r) {
   return {r.x + f.x(), f.y() + f.height() - (r.y + r.height), r.width, r.height};
 }
 
+Rect screen_rect_from_qt(QRectF r) { return flipped(r, first_geometry()); }
+
 std::vector<ScreenInfo> QtScreens::screens() const {
   const std::vector<QScreen*> screens = ordered_qt_screens();
   std::vector<ScreenInfo> out;

@@ -20,6 +20,7 @@ std::vector<QScreen*> ordered_qt_screens();
 Point screen_point_from_qt(QPointF p);
 QPointF qt_point_from_screen(Point p);
 QRectF qt_rect_from_screen(Rect r);
+Rect screen_rect_from_qt(QRectF r);
 
 class QtScreens : public Screens {
  public:
