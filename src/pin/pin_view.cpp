@@ -80,14 +80,16 @@ void KestrovinPinView::mouse_down(const MouseEvent& e) {
   }
   if (Panel* w = window()) {
     const Rect f = w->frame();
-    drag_ = Drag{mouse_location(), {f.x, f.y}};
+    drag_ = Drag{e.screen_location, {f.x, f.y}};
   }
 }
 
-void KestrovinPinView::mouse_dragged(const MouseEvent&) {
+// The pointer's place in screen coordinates, as the event saw it: the
+// window may have moved since, so its place in the view would mislead.
+void KestrovinPinView::mouse_dragged(const MouseEvent& e) {
   Panel* w = window();
   if (!drag_ || !w) return;
-  const Point m = mouse_location();
+  const Point m = e.screen_location;
   Rect f = w->frame();
   f.x = drag_->origin.x + (m.x - drag_->mouse.x);
   f.y = drag_->origin.y + (m.y - drag_->mouse.y);

@@ -34,6 +34,9 @@ constexpr uint16_t kKeyOther = 0xFFFF;  // any key without a code of its own
 struct MouseEvent {
   Point location;  // view coordinates: points, origin top-left, y downward
   uint64_t modifier_flags = 0;
+  // Where the pointer was when the event happened, in screen coordinates
+  // (points, origin bottom-left, y upward).
+  Point screen_location;
   // 2 for the second press of a double click, 1 otherwise.
   int click_count = 1;
 };

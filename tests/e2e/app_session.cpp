@@ -328,42 +328,14 @@ void AppSession::choose_first_menu_entry() {
   xdotool({"mousemove", std::to_string(m->geometry.x + 40), std::to_string(m->geometry.y + 14), "click", "1"});
 }
 
-WindowGeometry AppSession::client_geometry(xcb_window_t w) {
-  xcb_connection_t* c = x_.connection();
-  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-  xcb_translate_coordinates_reply_t* t =
-      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, x_.root(), 0, 0), nullptr);
-  WindowGeometry out;
-  if (g && t) out = {t->dst_x, t->dst_y, g->width, g->height};
-  free(g);
-  free(t);
-  return out;
-}
+WindowGeometry AppSession::client_geometry(xcb_window_t w) { return x_.client_geometry(w); }
 
 uint32_t AppSession::pixel(int px, int py) {
   const std::vector<uint32_t> p = pixels({px, py, 1, 1});
   return p.empty() ? 0xFFFFFFFF : p[0];
 }
 
-std::vector<uint32_t> AppSession::pixels(const WindowGeometry& a) {
-  xcb_connection_t* c = x_.connection();
-  xcb_get_image_reply_t* r = xcb_get_image_reply(
-      c,
-      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, x_.root(), static_cast<int16_t>(a.x), static_cast<int16_t>(a.y),
-                    static_cast<uint16_t>(a.width), static_cast<uint16_t>(a.height), ~0u),
-      nullptr);
-  if (!r) return {};
-  // 24-bit screens keep 4 bytes a pixel, B, G, R and padding.
-  const uint8_t* d = xcb_get_image_data(r);
-  std::vector<uint32_t> out(static_cast<size_t>(a.width) * static_cast<size_t>(a.height));
-  if (static_cast<size_t>(xcb_get_image_data_length(r)) >= out.size() * 4)
-    for (size_t i = 0; i < out.size(); ++i)
-      out[i] = (uint32_t(d[4 * i + 2]) << 16) | (uint32_t(d[4 * i + 1]) << 8) | d[4 * i];
-  else
-    out.clear();
-  free(r);
-  return out;
-}
+std::vector<uint32_t> AppSession::pixels(const WindowGeometry& a) { return x_.root_pixels(a); }
 
 void AppSession::recolor_window(xcb_window_t w, uint32_t rgb) {
   xcb_connection_t* c = x_.connection();

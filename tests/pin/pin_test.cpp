@@ -261,16 +261,20 @@ TEST_F(Pins, TheContextMenuOffersCopySaveActualSizeAndClose) {
 TEST_F(Pins, ADoubleClickClosesAndADragMoves) {
   FakePanel* w = pin(image, {100, 200, 40, 30});
   KestrovinPinView& view = view_of(w);
-  p.screens.mouse = {110, 215};
-  view.mouse_down({{10, 15}});
-  p.screens.mouse = {150, 205};
-  view.mouse_dragged({{50, 25}});
-  p.screens.mouse = {160, 100};
-  view.mouse_dragged({{10, 15}});  // the window moved under the pointer
+  // Where the pointer was at each event, in the view and on the screen.
+  auto at = [](Point in_view, Point on_screen) {
+    MouseEvent e;
+    e.location = in_view;
+    e.screen_location = on_screen;
+    return e;
+  };
+  p.screens.mouse = {0, 0};  // the pointer has moved on since: the events tell
+  view.mouse_down(at({10, 15}, {110, 215}));
+  view.mouse_dragged(at({50, 25}, {150, 205}));
+  view.mouse_dragged(at({10, 15}, {160, 100}));  // the window moved under the pointer
   EXPECT_EQ(w->description.frame, (Rect{150, 85, 40, 30}));
-  view.mouse_up({{10, 15}});
-  p.screens.mouse = {0, 0};
-  view.mouse_dragged({});  // no longer pressed
+  view.mouse_up(at({10, 15}, {160, 100}));
+  view.mouse_dragged(at({10, 15}, {0, 0}));  // no longer pressed
   EXPECT_EQ(w->description.frame, (Rect{150, 85, 40, 30}));
   EXPECT_FALSE(w->dropped);
 

@@ -503,4 +503,34 @@ WindowGeometry XvfbSession::top_level_geometry(xcb_window_t window) {
   return out;
 }
 
+WindowGeometry XvfbSession::client_geometry(xcb_window_t w) {
+  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, w), nullptr);
+  xcb_translate_coordinates_reply_t* t =
+      xcb_translate_coordinates_reply(conn_, xcb_translate_coordinates(conn_, w, root(), 0, 0), nullptr);
+  WindowGeometry out;
+  if (g && t) out = {t->dst_x, t->dst_y, g->width, g->height};
+  std::free(g);
+  std::free(t);
+  return out;
+}
+
+std::vector<uint32_t> XvfbSession::root_pixels(const WindowGeometry& a) {
+  xcb_get_image_reply_t* r = xcb_get_image_reply(
+      conn_,
+      xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, root(), static_cast<int16_t>(a.x), static_cast<int16_t>(a.y),
+                    static_cast<uint16_t>(a.width), static_cast<uint16_t>(a.height), ~0u),
+      nullptr);
+  if (!r) return {};
+  // 24-bit screens keep 4 bytes a pixel, B, G, R and padding.
+  const uint8_t* d = xcb_get_image_data(r);
+  std::vector<uint32_t> out(static_cast<size_t>(a.width) * static_cast<size_t>(a.height));
+  if (static_cast<size_t>(xcb_get_image_data_length(r)) >= out.size() * 4)
+    for (size_t i = 0; i < out.size(); ++i)
+      out[i] = (uint32_t(d[4 * i + 2]) << 16) | (uint32_t(d[4 * i + 1]) << 8) | d[4 * i];
+  else
+    out.clear();
+  std::free(r);
+  return out;
+}
+
 }  // namespace kv::testing

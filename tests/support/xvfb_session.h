@@ -99,6 +99,12 @@ class XvfbSession {
   // The outer rectangle (border included) of the root's child that holds
   // `window`: with a window manager, its frame.
   WindowGeometry top_level_geometry(xcb_window_t window);
+  // Where a window's own area (without a window manager's frame) lies on
+  // the root.
+  WindowGeometry client_geometry(xcb_window_t window);
+  // The colours of an area of the root, row by row, 0xRRGGBB (24-bit
+  // screens); empty when it cannot be read.
+  std::vector<uint32_t> root_pixels(const WindowGeometry& area);
   // A round trip on the session's connection.
   void sync();
 

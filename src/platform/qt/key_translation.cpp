@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QWheelEvent>
 
+#include "platform/qt/qt_screens.h"
 #include "platform/x11/key_codes.h"
 #include "platform/x11/x11_key_codes.h"
 
@@ -95,6 +96,7 @@ MouseEvent mouse_event_from_qt(const QSinglePointEvent& e) {
   MouseEvent m;
   m.location = {e.position().x(), e.position().y()};
   m.modifier_flags = modifier_flags_from_qt(e.modifiers());
+  m.screen_location = screen_point_from_qt(e.globalPosition());
   return m;
 }
 

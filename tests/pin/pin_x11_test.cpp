@@ -1,0 +1,392 @@
+// Pins on a real X server with a window manager: two monitors side by side,
+// the right one at scale 2 (a private Xvfb with openbox). Pins are made
+// directly and used the way a user would, with xdotool; what they show is
+// read back from the screen, what they copy with xclip.
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/service.h"
+#include "output/image_codec.h"
+#include "pin/pin.h"
+#include "pin/pin_list.h"
+#include "pin/pin_testing.h"
+#include "pin/pin_zoom.h"
+#include "platform/qt/qt_active_window.h"
+#include "platform/qt/qt_context_menus.h"
+#include "platform/qt/qt_dispatch.h"
+#include "platform/qt/qt_panel.h"
+#include "platform/qt/qt_pasteboard.h"
+#include "platform/qt/qt_save_panel.h"
+#include "platform/qt/qt_screens.h"
+#include "support/files.h"
+#include "support/temp_home.h"
+#include "support/when_modal_up.h"
+#include "support/xvfb_session.h"
+#include "ui/toast.h"
+
+namespace kv {
+namespace {
+
+using namespace kv::testing;
+namespace fs = std::filesystem;
+
+// One X server and one Qt application on it for the whole suite.
+struct Desktop {
+  XvfbSession session{[] {
+    XvfbOptions o;
+    o.width = 3840;
+    o.height = 1080;
+    o.two_monitors = true;
+    o.window_manager = true;
+    return o;
+  }()};
+  std::unique_ptr<QApplication> app;
+  Desktop() {
+    setenv("DISPLAY", session.display().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", session.runtime_dir().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("QT_SCREEN_SCALE_FACTORS", "RIGHT=2", 1);
+    static int argc = 1;
+    static char name[] = "pin_x11_test", *argv[] = {name, nullptr};
+    app = std::make_unique<QApplication>(argc, argv);
+  }
+};
+
+// A monitor: its area in Qt's points, where it starts in root pixels, and
+// its scale.
+struct Monitor {
+  QRect points;
+  QPoint native_origin;
+  int scale;
+};
+const Monitor kLeft{{0, 0, 1920, 1080}, {0, 0}, 1};
+const Monitor kRight{{1920, 0, 960, 540}, {1920, 0}, 2};
+
+// A frame `points` (Qt's top-left points) on `m`, in screen coordinates.
+Rect frame_on(const Monitor& m, QRect points) { return screen_rect_from_qt(QRectF(points.translated(m.points.topLeft()))); }
+
+// Where a frame given in Qt's points on `m` lies in root pixels.
+WindowGeometry native(const Monitor& m, QRect points) {
+  return {m.native_origin.x() + points.x() * m.scale, m.native_origin.y() + points.y() * m.scale,
+          points.width() * m.scale, points.height() * m.scale};
+}
+
+class PinX11 : public TempHome {
+ protected:
+  static void SetUpTestSuite() { desktop = new Desktop; }
+  static void TearDownTestSuite() {
+    desktop->app.reset();
+    delete desktop;
+  }
+  void SetUp() override {
+    TempHome::SetUp();
+    ASSERT_NE(QGuiApplication::platformName(), "offscreen");
+    // The layout the tests count on.
+    const std::vector<QScreen*> screens = ordered_qt_screens();
+    ASSERT_EQ(screens.size(), 2u);
+    ASSERT_EQ(screens[0]->geometry(), kLeft.points);
+    ASSERT_EQ(screens[1]->geometry(), kRight.points);
+    ASSERT_EQ(screens[1]->devicePixelRatio(), 2);
+    reset_pins_for_testing();
+  }
+  void TearDown() override {
+    hide_toast();
+    reset_pins_for_testing();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TempHome::TearDown();
+  }
+
+  XvfbSession& x() { return desktop->session; }
+
+  // Lets Qt run until `condition` holds.
+  static bool settle_until(const std::function<bool()>& condition, double seconds = 5) {
+    return XvfbSession::wait_until(
+        [&] {
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+          return condition();
+        },
+        seconds);
+  }
+  // Runs a command while our event loop keeps answering the X server.
+  CommandResult run(const std::vector<std::string>& argv) {
+    auto done = std::async(std::launch::async, [&] { return x().run(argv, 20); });
+    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done.get();
+  }
+  void xdotool(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    ASSERT_EQ(run(args).exit_code, 0);
+  }
+  void point_at(int x, int y) { xdotool({"mousemove", std::to_string(x), std::to_string(y)}); }
+
+  // The open pin's window, if it is open.
+  static Panel* pin_window(uint64_t id) {
+    auto list = pin_list_slot().borrow("pin list");
+    if (list.value())
+      for (const PinEntry& e : *list)
+        if (e.pin_id == id) return e.window.get();
+    return nullptr;
+  }
+  static QWidget* widget_of(uint64_t id) {
+    Panel* w = pin_window(id);
+    return w ? static_cast<QtPanel*>(w)->widget() : nullptr;
+  }
+  WindowGeometry geometry_of(uint64_t id) {
+    QWidget* w = widget_of(id);
+    return w ? x().client_geometry(static_cast<xcb_window_t>(w->winId())) : WindowGeometry{};
+  }
+  bool viewable(QWidget* w) {
+    xcb_connection_t* c = x().connection();
+    auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, static_cast<xcb_window_t>(w->winId())),
+                                              nullptr);
+    const bool v = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(a);
+    return v;
+  }
+  // Makes a pin; answers its id once its window is on screen with the
+  // keyboard.
+  uint64_t pin(ImageRef image, Rect frame, double scale) {
+    create_pin(std::move(image), frame, scale);
+    const uint64_t id = open_pin_ids().back();
+    EXPECT_TRUE(settle_until([&] { return viewable(widget_of(id)) && widget_of(id)->isActiveWindow(); }))
+        << "pin " << id << " on screen with the keyboard";
+    return id;
+  }
+  // Gone from the registry and from the screen (or already freed).
+  bool closed(uint64_t id, QPointer<QWidget> widget) {
+    return settle_until([&] { return !pin_window(id) && (widget.isNull() || !viewable(widget)); });
+  }
+  std::string toast() {
+    const std::string* m = current_toast_message();
+    return m ? *m : "";
+  }
+  // Opens the pin's context menu with a right click at root pixel (x, y).
+  void open_menu_at(int x, int y) {
+    point_at(x, y);
+    xdotool({"click", "3"});
+    ASSERT_TRUE(settle_until([] { return QApplication::activePopupWidget() != nullptr; })) << "the menu is up";
+  }
+
+  static inline Desktop* desktop = nullptr;
+  QtDispatch dispatch;
+  Service<Dispatch>::Scoped s1{&dispatch};
+  SteadyClock clock;
+  Service<Clock>::Scoped s2{&clock};
+  QtTimers timers;
+  Service<Timers>::Scoped s3{&timers};
+  QtScreens screens;
+  Service<Screens>::Scoped s4{&screens};
+  QtPanelFactory panels;
+  Service<PanelFactory>::Scoped s5{&panels};
+  QtPasteboard pasteboard;
+  Service<Pasteboard>::Scoped s6{&pasteboard};
+  QtSavePanel save_panel;
+  Service<SavePanel>::Scoped s7{&save_panel};
+  QtActiveWindow active_window;
+  Service<ActiveWindow>::Scoped s8{&active_window};
+  QtContextMenus context_menus;
+  Service<ContextMenus>::Scoped s9{&context_menus};
+};
+
+// Four flat quarters, red, green, blue and grey: easy to find again however
+// the pin is stretched.
+uint32_t quarters(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+  const bool right = x >= w / 2, lower = y >= h / 2;
+  if (!right && !lower) return 0xffd02020u;
+  if (right && !lower) return 0xff20c040u;
+  if (!right) return 0xff2040e0u;
+  return 0xff808080u;
+}
+
+// Whether the screen shows `image` 1:1 in `area`, with the pin's border
+// (`border` pixels of white at a quarter) over its edge.
+::testing::AssertionResult shows(XvfbSession& x, const WindowGeometry& area, const ImageRef& image, int border) {
+  const std::vector<uint32_t> screen = x.root_pixels(area);
+  if (screen.size() != size_t(image->width()) * image->height()) return ::testing::AssertionFailure() << "no pixels";
+  for (int y = 0; y < area.height; ++y)
+    for (int px = 0; px < area.width; ++px) {
+      const uint8_t* s = image->bytes() + size_t(y) * image->bytes_per_row() + size_t(px) * 4;
+      const uint32_t got = screen[size_t(y) * area.width + px];
+      const bool edge = px < border || y < border || px >= area.width - border || y >= area.height - border;
+      for (int c = 0; c < 3; ++c) {
+        const int want = edge ? int(s[c] * 0.75 + 255 * 0.25 + 0.5) : s[c];
+        const int have = (got >> (8 * c)) & 0xff;
+        if (std::abs(have - want) > (edge ? 1 : 0))
+          return ::testing::AssertionFailure() << "pixel " << px << "," << y << " is " << std::hex << got;
+      }
+    }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(PinX11, APinCoversItsFrameAndShowsItsPixelsOneForOne) {
+  struct Case {
+    const char* name;
+    const Monitor& monitor;
+    QRect points;
+  } cases[] = {
+      {"scale 1", kLeft, {300, 200, 160, 90}},
+      {"scale 2", kRight, {100, 150, 160, 90}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int s = c.monitor.scale;
+    const ImageRef image = make_image(160 * s, 90 * s, [](uint32_t x, uint32_t y) { return busy_pixel(x, y); });
+    const uint64_t id = pin(image, frame_on(c.monitor, c.points), s);
+    const WindowGeometry want = native(c.monitor, c.points);
+    EXPECT_EQ(geometry_of(id), want);
+    EXPECT_TRUE(settle_until([&] { return shows(x(), want, image, s); }));
+    EXPECT_TRUE(shows(x(), want, image, s));
+  }
+}
+
+TEST_F(PinX11, ADragMovesIt) {
+  const ImageRef image = make_image(200, 100, busy_pixel);
+  const uint64_t id = pin(image, frame_on(kLeft, {400, 300, 200, 100}), 1);
+  point_at(450, 330);
+  xdotool({"mousedown", "1"});
+  for (int i = 1; i <= 5; ++i) point_at(450 + 30 * i, 330 + 16 * i);
+  xdotool({"mouseup", "1"});
+  EXPECT_TRUE(settle_until([&] { return geometry_of(id) == WindowGeometry{550, 380, 200, 100}; }))
+      << geometry_of(id).x << "," << geometry_of(id).y;
+  EXPECT_TRUE(settle_until([&] { return shows(x(), {550, 380, 200, 100}, image, 1); }));
+}
+
+TEST_F(PinX11, TheWheelZoomsAroundThePointer) {
+  const ImageRef image = make_image(200, 100, [](uint32_t x, uint32_t y) { return quarters(x, y, 200, 100); });
+  const uint64_t id = pin(image, frame_on(kLeft, {400, 300, 200, 100}), 1);
+  const Rect before = pin_window(id)->frame();
+  point_at(450, 330);  // a quarter across, a third down
+  xdotool({"click", "4"});
+  const Rect want = zoomed_pin_frame(before, 200, 100, 1.08, screen_point_from_qt(QPointF(450, 330)));
+  ASSERT_TRUE(settle_until([&] { return pin_window(id)->frame() == want; }));
+  const QRect g = qt_rect_from_screen(want).toAlignedRect();
+  EXPECT_TRUE(settle_until([&] { return geometry_of(id) == WindowGeometry{g.x(), g.y(), g.width(), g.height()}; }));
+  EXPECT_NEAR(want.width, 216, 1e-9);
+  // The point under the pointer stayed: 50 of 200 across, 30 of 100 down.
+  EXPECT_NEAR((450 - qt_rect_from_screen(want).x()) / want.width, 0.25, 1e-9);
+  EXPECT_NEAR((330 - qt_rect_from_screen(want).y()) / want.height, 0.3, 1e-9);
+  // The image fills the larger window.
+  const auto colour_at = [&](double fx, double fy) {
+    return x().root_pixels({g.x() + int(g.width() * fx), g.y() + int(g.height() * fy), 1, 1}).at(0);
+  };
+  EXPECT_TRUE(settle_until([&] { return colour_at(0.25, 0.25) == 0xd02020u; }));
+  EXPECT_EQ(colour_at(0.75, 0.25), 0x20c040u);
+  EXPECT_EQ(colour_at(0.25, 0.75), 0x2040e0u);
+  EXPECT_EQ(colour_at(0.75, 0.75), 0x808080u);
+
+  // Towards the user it shrinks again, around the same point.
+  xdotool({"click", "5"});
+  const Rect back = zoomed_pin_frame(want, 200, 100, 0.92, screen_point_from_qt(QPointF(450, 330)));
+  EXPECT_TRUE(settle_until([&] { return pin_window(id)->frame() == back; }));
+}
+
+TEST_F(PinX11, ControlCCopiesTheImage) {
+  const ImageRef image = make_image(120, 80, busy_pixel);
+  pin(image, frame_on(kRight, {200, 100, 60, 40}), 2);
+  xdotool({"key", "ctrl+c"});
+  ASSERT_TRUE(settle_until([&] { return toast() == "Copied to clipboard"; }));
+  const CommandResult pasted = run({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"});
+  ASSERT_EQ(pasted.exit_code, 0);
+  const auto decoded = decode_png(pasted.output);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->width, 120u);
+  EXPECT_EQ(premultiplied_bgra(*decoded), image_bgra(image));
+}
+
+TEST_F(PinX11, SaveFromTheContextMenuWritesAFileAndThePinStays) {
+  const ImageRef image = make_image(160, 90, busy_pixel);
+  const uint64_t id = pin(image, frame_on(kLeft, {300, 200, 160, 90}), 1);
+  const std::string path = home_ + "/pinned.png";
+  bool dialog_seen = false;
+  when_modal_up<QFileDialog>(*desktop->app, [&](QFileDialog* d) {
+    dialog_seen = true;
+    d->selectFile(QString::fromStdString(path));
+    QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+  });
+  open_menu_at(350, 240);
+  xdotool({"key", "Down", "Down", "Return"});  // Copy, Save…
+  EXPECT_TRUE(settle_until([&] { return toast() == "Saved pinned.png"; }, 10)) << toast();
+  EXPECT_TRUE(dialog_seen);
+  const auto decoded = decode_png(read_file(path));
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(premultiplied_bgra(*decoded), image_bgra(image));
+  EXPECT_TRUE(pin_window(id));
+  EXPECT_TRUE(viewable(widget_of(id)));
+}
+
+TEST_F(PinX11, EscapeCloseControlWAndADoubleClickCloseIt) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+  } cases[] = {
+      {"Escape", [&] { xdotool({"key", "Escape"}); }},
+      {"Control-W", [&] { xdotool({"key", "ctrl+w"}); }},
+      {"a double click",
+       [&] {
+         point_at(350, 240);
+         xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
+       }},
+      {"Close in the context menu",
+       [&] {
+         open_menu_at(350, 240);
+         xdotool({"key", "Down", "Down", "Down", "Down", "Return"});  // the last item
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t id = pin(make_image(160, 90, busy_pixel), frame_on(kLeft, {300, 200, 160, 90}), 1);
+    QPointer<QWidget> widget = widget_of(id);
+    c.act();
+    EXPECT_TRUE(closed(id, widget));
+    // Freed once back in the event loop.
+    EXPECT_TRUE(settle_until([&] { return widget.isNull(); }));
+  }
+  // Still working: a new pin shows up and answers.
+  const ImageRef image = make_image(160, 90, busy_pixel);
+  const uint64_t id = pin(image, frame_on(kLeft, {300, 200, 160, 90}), 1);
+  EXPECT_TRUE(settle_until([&] { return shows(x(), {300, 200, 160, 90}, image, 1); }));
+  xdotool({"key", "Escape"});
+  EXPECT_TRUE(closed(id, widget_of(id)));
+}
+
+TEST_F(PinX11, AVeryTallPinZoomedStaysWithinWhatTheWindowSystemTakes) {
+  // 40000 rows at scale 2, fitted 500 points tall on the right monitor.
+  const ImageRef image = make_image(200, 40000, [](uint32_t x, uint32_t y) { return quarters(x, y, 200, 40000); });
+  const uint64_t id = pin(image, frame_on(kRight, {400, 20, 3, 500}), 2);
+  point_at(1920 + 2 * 401, 2 * 100);
+  for (int i = 0; i < 8; ++i) {
+    xdotool({"click", "4"});
+    settle_until([] { return false; }, 0.1);
+  }
+  const Rect f = pin_window(id)->frame();
+  EXPECT_EQ(f.height, kPinMaxSide);
+  EXPECT_NEAR(f.width, kPinMaxSide / 200, 1e-9) << "the aspect is kept";
+  // The window takes whole points, rounded outwards.
+  const WindowGeometry g = geometry_of(id);
+  EXPECT_NEAR(g.height, kPinMaxSide * 2, 2);
+  EXPECT_LE(g.height, 32767);
+  EXPECT_NEAR(g.width, kPinMaxSide / 200 * 2, 2);
+  EXPECT_TRUE(viewable(widget_of(id)));
+  // The pin still answers.
+  xdotool({"key", "Escape"});
+  EXPECT_TRUE(closed(id, widget_of(id)));
+}
+
+}  // namespace
+}  // namespace kv
