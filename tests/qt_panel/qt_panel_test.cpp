@@ -183,6 +183,8 @@ TEST(QtPanel, APinchAndTheSecondPressOfADoubleClickReachTheView) {
   std::vector<int> counts;
   for (const MouseEvent& e : hooks->presses) counts.push_back(e.click_count);
   EXPECT_EQ(counts, (std::vector<int>{1, 2}));
+  // Where on the screen, for views whose window moves under the pointer.
+  EXPECT_EQ(hooks->presses[0].screen_location, screen_point_from_qt(window->mapToGlobal(QPointF(20, 20))));
 }
 
 TEST(QtPanel, SettingTheFrameMovesAndResizesThePanelAndItsView) {
