@@ -57,10 +57,7 @@ struct Desktop {
   }()};
   std::unique_ptr<QApplication> app;
   Desktop() {
-    setenv("DISPLAY", session.display().c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", session.runtime_dir().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    setenv("QT_SCREEN_SCALE_FACTORS", "RIGHT=2", 1);
+    session.export_for_qt("RIGHT=2");
     static int argc = 1;
     static char name[] = "pin_x11_test", *argv[] = {name, nullptr};
     app = std::make_unique<QApplication>(argc, argv);

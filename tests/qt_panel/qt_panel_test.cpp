@@ -146,18 +146,21 @@ struct StepHooks : ViewHooks {
   void mouse_down(const MouseEvent& e) override { presses.push_back(e); }
 };
 
-QWindow* shown_window(Panel& panel) {
-  panel.show();
-  QWindow* window = static_cast<QtPanel&>(panel).widget()->windowHandle();
-  return window && QTest::qWaitForWindowExposed(window) ? window : nullptr;
-}
-
-TEST(QtPanel, AViewThatTakesEveryStepGetsThemAsTheDeviceSendsThem) {
+// A shown panel whose view records its input.
+class QtPanelInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    panel->show();
+    window = static_cast<QtPanel&>(*panel).widget()->windowHandle();
+    ASSERT_TRUE(window && QTest::qWaitForWindowExposed(window));
+  }
   QtPanelFactory factory;
-  auto hooks = std::make_shared<StepHooks>();
+  std::shared_ptr<StepHooks> hooks = std::make_shared<StepHooks>();
   std::unique_ptr<Panel> panel = factory.make_panel(key_panel(hooks));
-  QWindow* window = shown_window(*panel);
-  ASSERT_TRUE(window);
+  QWindow* window = nullptr;
+};
+
+TEST_F(QtPanelInput, AViewThatTakesEveryStepGetsThemAsTheDeviceSendsThem) {
   turn_wheel(window, 120);             // a wheel notch
   turn_wheel(window, 15);              // an eighth of a notch from a high-resolution wheel
   turn_wheel(window, -240);            // two notches at once, towards the user
@@ -168,12 +171,7 @@ TEST(QtPanel, AViewThatTakesEveryStepGetsThemAsTheDeviceSendsThem) {
                               {1, false}, {0.125, false}, {-2, false}, {12, true}, {-30, true}, {0, true}}));
 }
 
-TEST(QtPanel, APinchAndTheSecondPressOfADoubleClickReachTheView) {
-  QtPanelFactory factory;
-  auto hooks = std::make_shared<StepHooks>();
-  std::unique_ptr<Panel> panel = factory.make_panel(key_panel(hooks));
-  QWindow* window = shown_window(*panel);
-  ASSERT_TRUE(window);
+TEST_F(QtPanelInput, APinchAndTheSecondPressOfADoubleClickReachTheView) {
   pinch(window, -0.25);
   ASSERT_EQ(hooks->pinches.size(), 1u);
   EXPECT_EQ(hooks->pinches[0].magnification, -0.25);
@@ -187,11 +185,7 @@ TEST(QtPanel, APinchAndTheSecondPressOfADoubleClickReachTheView) {
   EXPECT_EQ(hooks->presses[0].screen_location, screen_point_from_qt(window->mapToGlobal(QPointF(20, 20))));
 }
 
-TEST(QtPanel, SettingTheFrameMovesAndResizesThePanelAndItsView) {
-  QtPanelFactory factory;
-  auto hooks = std::make_shared<StepHooks>();
-  std::unique_ptr<Panel> panel = factory.make_panel(key_panel(hooks));
-  ASSERT_TRUE(shown_window(*panel));
+TEST_F(QtPanelInput, SettingTheFrameMovesAndResizesThePanelAndItsView) {
   QWidget* widget = static_cast<QtPanel&>(*panel).widget();
   const Rect moved{300.5, 200, 150.25, 80};
   panel->set_frame(moved);

@@ -258,6 +258,13 @@ std::string XvfbSession::log_tail() const {
   return ":\n" + all.substr(all.size() > 2000 ? all.size() - 2000 : 0);
 }
 
+void XvfbSession::export_for_qt(const std::string& screen_scale_factors) const {
+  setenv("DISPLAY", display_.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  if (!screen_scale_factors.empty()) setenv("QT_SCREEN_SCALE_FACTORS", screen_scale_factors.c_str(), 1);
+}
+
 CommandResult XvfbSession::run(const std::vector<std::string>& argv, double timeout_seconds) const {
   CommandResult result;
   int fds[2];

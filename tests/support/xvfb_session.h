@@ -72,6 +72,10 @@ class XvfbSession {
   pid_t server_pid() const { return server_pid_; }
   // DISPLAY and XDG_RUNTIME_DIR as "NAME=value", for child processes.
   std::vector<std::string> environment() const;
+  // Sets this process's environment so that a Qt application made next
+  // runs on this display (xcb), with Qt's per-screen scale factors
+  // ("RIGHT=2") when given.
+  void export_for_qt(const std::string& screen_scale_factors = {}) const;
 
   // Runs a command with the session's environment; its standard output is
   // returned, its standard error passes through. Killed after the timeout.
