@@ -152,7 +152,7 @@ class Panel {
   virtual bool has_keyboard() const = 0;
   virtual bool is_visible() const = 0;
   // Screen coordinates: as last set, or where the user or the window
-  // manager moved it since.
+  // manager moved it since (its size is the one last set).
   virtual Rect frame() const = 0;
   // Moves and resizes the panel; its view follows and draws again.
   virtual void set_frame(Rect frame) = 0;

@@ -156,13 +156,16 @@ class PinX11 : public TempHome {
     free(a);
     return v;
   }
-  // Makes a pin; answers its id once its window is on screen with the
-  // keyboard.
+  // Makes a pin; answers its id once its window is on screen where it
+  // was put, with the keyboard.
   uint64_t pin(ImageRef image, Rect frame, double scale) {
     create_pin(std::move(image), frame, scale);
     const uint64_t id = open_pin_ids().back();
-    EXPECT_TRUE(settle_until([&] { return viewable(widget_of(id)) && widget_of(id)->isActiveWindow(); }))
-        << "pin " << id << " on screen with the keyboard";
+    EXPECT_TRUE(settle_until([&] {
+      QWidget* w = widget_of(id);
+      return viewable(w) && w->isActiveWindow() && w->geometry() == qt_rect_from_screen(frame).toAlignedRect() &&
+             pin_window(id)->frame() == frame;
+    })) << "pin " << id << " on screen where it was put, with the keyboard";
     return id;
   }
   // Gone from the registry and from the screen (or already freed).
@@ -367,10 +370,14 @@ TEST_F(PinX11, AVeryTallPinZoomedStaysWithinWhatTheWindowSystemTakes) {
   const ImageRef image = make_image(200, 40000, [](uint32_t x, uint32_t y) { return quarters(x, y, 200, 40000); });
   const uint64_t id = pin(image, frame_on(kRight, {400, 20, 3, 500}), 2);
   point_at(1920 + 2 * 401, 2 * 100);
-  for (int i = 0; i < 8; ++i) {
+  // Notch by notch up to the bound, then one notch more.
+  for (int i = 0; i < 12 && pin_window(id)->frame().height < kPinMaxSide; ++i) {
+    const Rect before = pin_window(id)->frame();
     xdotool({"click", "4"});
-    settle_until([] { return false; }, 0.1);
+    ASSERT_TRUE(settle_until([&] { return !(pin_window(id)->frame() == before); })) << "notch " << i;
   }
+  xdotool({"click", "4"});
+  settle_until([] { return false; }, 0.3);
   const Rect f = pin_window(id)->frame();
   EXPECT_EQ(f.height, kPinMaxSide);
   EXPECT_NEAR(f.width, kPinMaxSide / 200, 1e-9) << "the aspect is kept";

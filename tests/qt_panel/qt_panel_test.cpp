@@ -196,7 +196,8 @@ TEST_F(QtPanelInput, SettingTheFrameMovesAndResizesThePanelAndItsView) {
   // Moved by someone else: the frame is where the window is.
   widget->setGeometry(widget->geometry().translated(40, 10));
   const Rect now = panel->frame();
-  EXPECT_EQ(qt_rect_from_screen(now).toRect(), widget->geometry());
+  EXPECT_EQ(qt_rect_from_screen(now).toAlignedRect(), widget->geometry());
+  EXPECT_EQ(now.width, moved.width) << "its size is still the one asked for";
 }
 
 // Premultiplied B,G,R,A pixels of a QImage as 0xAARRGGBB.

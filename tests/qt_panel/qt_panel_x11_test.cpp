@@ -158,8 +158,11 @@ TEST(QtPanelX11, EachDescriptionBecomesTheWindowItAsksFor) {
     if (!c.override_redirect) {
       EXPECT_TRUE(settle_until([&] { return has(property32(w, "_NET_WM_STATE"), "_NET_WM_STATE_ABOVE"); }) == c.above)
           << c.name;
-      // No task-bar entry: a utility window.
-      EXPECT_TRUE(has(property32(w, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_UTILITY")) << c.name;
+      // No task-bar or pager entry, and no transient parent (which the
+      // window manager would place it by).
+      EXPECT_TRUE(has(property32(w, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR")) << c.name;
+      EXPECT_TRUE(has(property32(w, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_PAGER")) << c.name;
+      EXPECT_TRUE(property32(w, "WM_TRANSIENT_FOR").empty()) << c.name;
     }
     const std::vector<uint32_t> hints = property32(w, "WM_HINTS");
     const bool input = hints.size() >= 2 && (hints[0] & 1) ? hints[1] != 0 : true;

@@ -199,6 +199,11 @@ void XvfbSession::start(const XvfbOptions& options) {
     if (!wait_until([&] { return has_wm_check(); }, 20))
       throw std::runtime_error("openbox did not start" + log_tail());
     window_manager_ = true;
+    // Ready once it manages a window: until then (under load, seconds
+    // after it announced itself) a window mapped by the test may wait.
+    TestWindowSpec probe;
+    probe.width = probe.height = 1;
+    destroy_window(create_window(probe));
   }
 
   if (options.tray) {

@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <variant>
 
 #include <xcb/xcb.h>
@@ -34,11 +35,16 @@ QString role_name(PanelRole role) {
   return {};
 }
 
+// Qt's X connection; none on other platforms (offscreen).
+xcb_connection_t* x11_connection() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
 // Asks the window manager to show the mapped `window` on every workspace.
 void show_on_every_workspace(QWidget* window) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11) return;
-  xcb_connection_t* c = x11->connection();
+  xcb_connection_t* c = x11_connection();
+  if (!c) return;
   static constexpr char kName[] = "_NET_WM_DESKTOP";
   xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
   if (!atom) return;
@@ -54,6 +60,23 @@ void show_on_every_workspace(QWidget* window) {
   xcb_send_event(c, 0, default_root_window(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&m));
   xcb_flush(c);
+}
+
+xcb_atom_t intern_atom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+  const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+  free(r);
+  return a;
+}
+
+// Asks for no task-bar or pager entry for `window`, made now and not yet
+// mapped; Qt adds its own states to these when it maps the window.
+void keep_off_task_bar(QWidget* window) {
+  xcb_connection_t* c = x11_connection();
+  if (!c) return;
+  const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
+  const xcb_atom_t states[] = {intern_atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), intern_atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, intern_atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2, states);
 }
 
 }  // namespace
@@ -193,8 +216,11 @@ QtPanel::QtPanel(const PanelDescription& description, QtPanelFactory& factory)
   } else if (!managed_by_window_manager()) {
     f |= Qt::ToolTip | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
   } else {
-    // No task-bar entry.
-    f |= Qt::Tool;
+    // An ordinary window kept off the task bar when shown: as a utility
+    // window Qt would make it transient for an unseen window at the screen's
+    // origin, where the window manager places it for a moment, and Qt may
+    // keep that place at another screen's scale.
+    f |= Qt::Window;
     if (d.level > kLevelNormal) f |= Qt::WindowStaysOnTopHint;
     if (d.keyboard == PanelKeyboard::OnlyIfNeeded) f |= Qt::WindowDoesNotAcceptFocus;
   }
@@ -292,6 +318,7 @@ void QtPanel::paint(QWidget* on) {
 void QtPanel::show() {
   const QRectF g = qt_rect_from_screen(description_.frame);
   widget_->setGeometry(g.toAlignedRect());
+  if (managed_by_window_manager() && !widget_->testAttribute(Qt::WA_WState_Created)) keep_off_task_bar(widget_.get());
   if (view_widget_) view_widget_->setGeometry(0, 0, widget_->width(), widget_->height());
   widget_->show();
   widget_->raise();
@@ -312,9 +339,15 @@ void QtPanel::window_geometry_changed() {
   if (view_widget_ && view_widget_->size() != actual.size()) view_widget_->setGeometry(0, 0, actual.width(), actual.height());
   // Moved by someone else (the window manager, the user through it): the
   // frame is where the window is now. A window where it was put keeps its
-  // frame, fractions of a point included.
-  if (widget_->isVisible() && actual != qt_rect_from_screen(description_.frame).toAlignedRect())
-    description_.frame = screen_rect_from_qt(QRectF(actual));
+  // frame, fractions of a point included. Only moves count: while a window
+  // changes screens Qt may report its size for a moment at the other
+  // screen's scale, with a place to match.
+  const QRect asked = qt_rect_from_screen(description_.frame).toAlignedRect();
+  if (widget_->isVisible() && actual.size() == asked.size() && actual.topLeft() != asked.topLeft()) {
+    const Rect now = screen_rect_from_qt(QRectF(actual));
+    description_.frame.x = now.x;
+    description_.frame.y = now.y;
+  }
 }
 
 void QtPanel::hide() {
