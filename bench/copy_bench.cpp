@@ -1,6 +1,7 @@
 // Copying a whole 3840 x 2160 display with Ctrl+C, the whole application
 // running under a private Xvfb: from the key press to the moment the
-// clipboard answers another client that it offers image/png.
+// clipboard answers another client that it offers image/png. And pinning
+// it with f: from the key press to the pin on the screen.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -112,6 +113,41 @@ class CopySession {
     return seconds;
   }
 
+  // Puts the picture below every other window, where a desktop's windows
+  // are: the window manager keeps its windows above it.
+  void lower_picture() {
+    const uint32_t below = XCB_STACK_MODE_BELOW;
+    xcb_configure_window(c_, picture_, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+    xcb_flush(c_);
+  }
+
+  // Presses f; the seconds until the pin of the whole display is on the
+  // screen, told by its border: a light line over the screen's left edge.
+  // Escape then closes the pin.
+  double pin_and_time() {
+    const int x = 0, y = kHeight / 2 + 7;
+    const uint32_t screen = root_pixel(x, y);
+    auto lightened = [&](uint32_t p) {
+      for (int shift : {0, 8, 16}) {
+        const int want = static_cast<int>(((screen >> shift) & 0xff) * 0.75 + 255 * 0.25 + 0.5);
+        if (std::abs(static_cast<int>((p >> shift) & 0xff) - want) > 1) return false;
+      }
+      return true;
+    };
+    const auto start = Clock::now();
+    keys({'f'});
+    while (!lightened(root_pixel(x, y))) {
+      if (std::chrono::duration<double>(Clock::now() - start).count() > 10)
+        throw std::runtime_error("the pin never showed");
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (overlay_open()) throw std::runtime_error("the overlay is still open under the pin");
+    keys({kEscape});
+    if (!XvfbSession::wait_until([&] { return root_pixel(x, y) == screen; }, 10))
+      throw std::runtime_error("the pin did not close");
+    return seconds;
+  }
+
   // The size of the PNG a paste gets.
   size_t pasted_png_size() {
     CommandResult r = x_->run({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"}, 20);
@@ -132,7 +168,7 @@ class CopySession {
       const auto* row = reinterpret_cast<const uint32_t*>(picture.constScanLine(y));
       for (int x = 0; x < kWidth; ++x) spec.picture[static_cast<size_t>(y) * kWidth + x] = row[x] & 0xffffff;
     }
-    x_->create_window(spec);
+    picture_ = x_->create_window(spec);
   }
 
   void start_app() {
@@ -160,6 +196,17 @@ class CopySession {
     if (posix_spawn(&app_, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) app_ = -1;
     posix_spawn_file_actions_destroy(&fa);
     if (app_ <= 0) throw std::runtime_error("cannot start the application");
+  }
+
+  // A root pixel as 0xRRGGBB.
+  uint32_t root_pixel(int x, int y) {
+    auto* r = xcb_get_image_reply(
+        c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<int16_t>(x), static_cast<int16_t>(y), 1, 1, ~0u),
+        nullptr);
+    uint32_t p = 0;
+    if (r && xcb_get_image_data_length(r) >= 4) std::memcpy(&p, xcb_get_image_data(r), 4);
+    std::free(r);
+    return p & 0xffffff;
   }
 
   xcb_atom_t atom(const char* name) {
@@ -250,20 +297,24 @@ class CopySession {
   std::unique_ptr<XvfbSession> x_;
   xcb_connection_t* c_ = nullptr;
   xcb_key_symbols_t* syms_ = nullptr;
-  xcb_window_t root_ = 0, own_window_ = 0;
+  xcb_window_t root_ = 0, own_window_ = 0, picture_ = 0;
   xcb_atom_t clipboard_ = 0, targets_ = 0, png_ = 0, answer_ = 0;
   std::string home_;
   pid_t app_ = -1;
 };
 
-void BM_CopyWholeDisplay4K(benchmark::State& state) {
+// The picture is drawn offscreen, before the private display exists.
+void start_offscreen_qt() {
   static int argc = 1;
   static char name[] = "copy_bench";
   static char* argv[] = {name, nullptr};
-  // The picture is drawn offscreen, before the private display exists.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
   (void)app;
+}
+
+void BM_CopyWholeDisplay4K(benchmark::State& state) {
+  start_offscreen_qt();
   CopySession s;
   size_t png_size = 0;
   for (auto _ : state) {
@@ -275,6 +326,17 @@ void BM_CopyWholeDisplay4K(benchmark::State& state) {
   state.counters["png_bytes"] = static_cast<double>(png_size);
 }
 BENCHMARK(BM_CopyWholeDisplay4K)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_PinWholeDisplay4K(benchmark::State& state) {
+  start_offscreen_qt();
+  CopySession s;
+  s.lower_picture();
+  for (auto _ : state) {
+    s.open_and_select_all();
+    state.SetIterationTime(s.pin_and_time());
+  }
+}
+BENCHMARK(BM_PinWholeDisplay4K)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

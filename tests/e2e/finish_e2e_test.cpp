@@ -302,5 +302,61 @@ TEST(FinishE2E, MarksDrawnBeforeCopyingAreInTheCopiedImage) {
   EXPECT_TRUE(s.alive_and_answering());
 }
 
+// The screen shows `want` in `area`, except for a border of `border`
+// pixels lightened by white at a quarter.
+::testing::AssertionResult shows_with_border(AppSession& s, const WindowGeometry& area,
+                                             const std::vector<uint32_t>& want, int border) {
+  const std::vector<uint32_t> got = s.pixels(area);
+  if (got.size() != want.size()) return ::testing::AssertionFailure() << "no pixels";
+  for (int y = 0; y < area.height; ++y)
+    for (int x = 0; x < area.width; ++x) {
+      const size_t i = static_cast<size_t>(y) * area.width + x;
+      const bool edge = x < border || y < border || x >= area.width - border || y >= area.height - border;
+      for (int shift : {0, 8, 16}) {
+        const int w = (want[i] >> shift) & 0xff, g = (got[i] >> shift) & 0xff;
+        const int expected = edge ? static_cast<int>(w * 0.75 + 255 * 0.25 + 0.5) : w;
+        if (std::abs(g - expected) > (edge ? 1 : 0))
+          return ::testing::AssertionFailure() << "at (" << x << ", " << y << "): " << std::hex << got[i]
+                                               << " instead of " << want[i] << (edge ? " lightened" : "");
+      }
+    }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(FinishE2E, PinWithFCoversExactlyTheSelectedAreaShowingItsPixels) {
+  AppSession s;
+  s.set_root_color(kRoot);
+  s.start_app();
+  struct Case {
+    const char* what;
+    WindowGeometry picture, area;  // root pixels
+    int scale;
+  } cases[] = {
+      {"scale 1", {200, 150, 800, 500}, {300, 200, 401, 301}, 1},
+      {"scale 2", {2100, 250, 800, 500}, {2200, 300, 600, 400}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const xcb_window_t picture = show_picture(s, c.picture, pattern_picture(c.picture.width, c.picture.height));
+    const std::vector<uint32_t> screen = s.pixels(c.area);
+    select_area(s, c.area);
+    finish_with(s, "f");
+    auto pin = [&]() -> std::optional<AppWindow> {
+      for (const AppWindow& w : s.app_windows())
+        if (!w.override_redirect && w.geometry == c.area) return w;
+      return std::nullopt;
+    };
+    ASSERT_TRUE(XvfbSession::wait_until([&] { return pin().has_value(); }, 10)) << s.app_log();
+    // What was selected stays on the screen once the picture beneath is gone.
+    s.x().destroy_window(picture);
+    EXPECT_TRUE(XvfbSession::wait_until([&] { return shows_with_border(s, c.area, screen, c.scale); }, 5));
+    EXPECT_TRUE(shows_with_border(s, c.area, screen, c.scale));
+    // The pin has the keyboard: Escape closes it.
+    s.xdotool({"key", "Escape"});
+    EXPECT_TRUE(XvfbSession::wait_until([&] { return !pin().has_value(); }, 5));
+  }
+  EXPECT_TRUE(s.alive_and_answering());
+}
+
 }  // namespace
 }  // namespace kv::testing

@@ -200,6 +200,31 @@ TEST_F(QtPanelInput, SettingTheFrameMovesAndResizesThePanelAndItsView) {
   EXPECT_EQ(now.width, moved.width) << "its size is still the one asked for";
 }
 
+struct CountingHooks : ViewHooks {
+  int draws = 0;
+  void draw(QPainter&, Rect) override { ++draws; }
+};
+
+TEST(QtPanel, TakingAndLosingTheKeyboardDrawsNothingAgain) {
+  QtPanelFactory factory;
+  auto hooks = std::make_shared<CountingHooks>();
+  std::unique_ptr<Panel> panel = factory.make_panel(key_panel(hooks));
+  panel->show();
+  QWidget* widget = static_cast<QtPanel&>(*panel).widget();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(widget->windowHandle()));
+  QTest::qWait(50);
+  const int drawn = hooks->draws;
+  ASSERT_GT(drawn, 0);
+  panel->take_keyboard();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(widget->windowHandle()));
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(other.windowHandle()));
+  QTest::qWait(50);
+  EXPECT_EQ(hooks->draws, drawn);
+}
+
 // Premultiplied B,G,R,A pixels of a QImage as 0xAARRGGBB.
 uint32_t at(const QImage& i, int x, int y) { return reinterpret_cast<const uint32_t*>(i.constScanLine(y))[x]; }
 

@@ -48,6 +48,9 @@ class ViewWidget : public QWidget {
   void keyPressEvent(QKeyEvent*) override;
   void enterEvent(QEnterEvent*) override;
   bool focusNextPrevChild(bool) override { return false; }
+  // Nothing is drawn differently with the keyboard: no drawing again.
+  void focusInEvent(QFocusEvent*) override {}
+  void focusOutEvent(QFocusEvent*) override {}
   bool event(QEvent*) override;
 
  private:
