@@ -75,11 +75,12 @@ TEST(DrawingE2E, ARectangleDrawnWithTheMouseAppearsInItsColour) {
   // Rectangle tool, green (4), then a rectangle inside the selection.
   s.xdotool({"key", "r", "4"});
   s.drag(2300, 400, 2700, 700);
-  // Width 3 points: 6 device pixels centred on the edge.
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return near_rgb(s.pixel(2300, 550), 0x34c759, 3); }, 5))
-      << std::hex << s.pixel(2300, 550);
+  // Width 3 points: 6 device pixels centred on the edge. The left edge
+  // shows from the drag's first frame, the bottom one once the drag is done.
+  ASSERT_TRUE(XvfbSession::wait_until(
+      [&] { return near_rgb(s.pixel(2300, 550), 0x34c759, 3) && near_rgb(s.pixel(2500, 697), 0x34c759, 3); }, 5))
+      << std::hex << s.pixel(2300, 550) << " " << s.pixel(2500, 697);
   dump_screen(s, "e2e_rectangle");
-  EXPECT_TRUE(near_rgb(s.pixel(2500, 697), 0x34c759, 3));
   EXPECT_EQ(s.pixel(2500, 550), kRoot) << "the inside stays frozen";
   close_and_check_alive(s);
 }
