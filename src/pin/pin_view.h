@@ -35,6 +35,8 @@ class KestrovinPinView : public ViewHooks, public std::enable_shared_from_this<K
   void key_down(const KeyEvent& e) override;
   // Command with 0 (actual size), C (copy), S (save) or W (close).
   bool perform_key_equivalent(const KeyEvent& e) override;
+  // Closed through the window manager: the pin closes.
+  void close_requested() override { close(); }
 
   // The actions, also those of the context menu.
   void copy_pin();

@@ -43,6 +43,10 @@ class ViewHooks {
   // Key presses with the Command modifier come here first; answering true
   // consumes the key, false passes it on to key_down.
   virtual bool perform_key_equivalent(const KeyEvent& e) { return false; }
+  // The user asked the window system to close the panel (a close key or
+  // button of the window manager). The panel stays until the program
+  // drops it.
+  virtual void close_requested() {}
 };
 
 // A view made by the platform around the program's hooks.

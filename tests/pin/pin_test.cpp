@@ -278,6 +278,11 @@ TEST_F(Pins, ADoubleClickClosesAndADragMoves) {
   EXPECT_EQ(w->description.frame, (Rect{150, 85, 40, 30}));
   EXPECT_FALSE(w->dropped);
 
+  // Closed through the window manager.
+  FakePanel* other = pin(image, {0, 0, 40, 30});
+  view_of(other).close_requested();
+  EXPECT_TRUE(other->dropped);
+
   MouseEvent second;
   second.click_count = 2;
   view.mouse_down({});

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -167,6 +168,26 @@ class PinX11 : public TempHome {
              pin_window(id)->frame() == frame;
     })) << "pin " << id << " on screen where it was put, with the keyboard";
     return id;
+  }
+  // What a window manager sends when the user closes a window (its close
+  // button or key).
+  void ask_window_manager_close(QWidget* w) {
+    xcb_connection_t* c = x().connection();
+    auto atom = [&](const char* n) {
+      auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(n)), n), nullptr);
+      const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+      free(r);
+      return a;
+    };
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = static_cast<xcb_window_t>(w->winId());
+    m.type = atom("WM_PROTOCOLS");
+    m.data.data32[0] = atom("WM_DELETE_WINDOW");
+    m.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, m.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+    x().sync();
   }
   // Gone from the registry and from the screen (or already freed).
   bool closed(uint64_t id, QPointer<QWidget> widget) {
@@ -330,7 +351,7 @@ TEST_F(PinX11, SaveFromTheContextMenuWritesAFileAndThePinStays) {
   EXPECT_TRUE(viewable(widget_of(id)));
 }
 
-TEST_F(PinX11, EscapeCloseControlWAndADoubleClickCloseIt) {
+TEST_F(PinX11, EveryWayToCloseAPinClosesIt) {
   struct Case {
     const char* name;
     std::function<void()> act;
@@ -342,6 +363,7 @@ TEST_F(PinX11, EscapeCloseControlWAndADoubleClickCloseIt) {
          point_at(350, 240);
          xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
        }},
+      {"the window manager's close", [&] { ask_window_manager_close(widget_of(open_pin_ids().back())); }},
       {"Close in the context menu",
        [&] {
          open_menu_at(350, 240);

@@ -201,9 +201,23 @@ TEST_F(QtPanelInput, SettingTheFrameMovesAndResizesThePanelAndItsView) {
 }
 
 struct CountingHooks : ViewHooks {
-  int draws = 0;
+  int draws = 0, close_requests = 0;
   void draw(QPainter&, Rect) override { ++draws; }
+  void close_requested() override { ++close_requests; }
 };
+
+TEST(QtPanel, AWindowSystemCloseIsAskedOfTheViewAndThePanelStays) {
+  QtPanelFactory factory;
+  auto hooks = std::make_shared<CountingHooks>();
+  std::unique_ptr<Panel> panel = factory.make_panel(key_panel(hooks));
+  panel->show();
+  QWidget* widget = static_cast<QtPanel&>(*panel).widget();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(widget->windowHandle()));
+  EXPECT_FALSE(widget->close());
+  EXPECT_EQ(hooks->close_requests, 1);
+  EXPECT_TRUE(widget->isVisible());
+  EXPECT_TRUE(panel->is_visible());
+}
 
 TEST(QtPanel, TakingAndLosingTheKeyboardDrawsNothingAgain) {
   QtPanelFactory factory;

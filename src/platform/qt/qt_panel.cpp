@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -101,6 +102,12 @@ void PanelWidget::moveEvent(QMoveEvent*) {
 
 void PanelWidget::resizeEvent(QResizeEvent*) {
   if (owner_) owner_->window_geometry_changed();
+}
+
+// Only the program closes its panels: the view is told, the window stays.
+void PanelWidget::closeEvent(QCloseEvent* e) {
+  e->ignore();
+  if (owner_) owner_->close_requested();
 }
 
 ViewWidget::ViewWidget(QWidget* parent, Panel* panel, std::shared_ptr<ViewHooks> hooks)

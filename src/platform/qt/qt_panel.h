@@ -25,6 +25,7 @@ class PanelWidget : public QWidget {
   void paintEvent(QPaintEvent*) override;
   void moveEvent(QMoveEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  void closeEvent(QCloseEvent*) override;
 
  private:
   QtPanel* owner_;
@@ -37,6 +38,9 @@ class ViewWidget : public QWidget {
   Panel* panel() const { return panel_; }
   // The panel is gone: no further input or drawing reaches the hooks.
   void detach() { panel_ = nullptr; }
+  void close_requested() {
+    if (panel_) hooks_->close_requested();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -94,6 +98,9 @@ class QtPanel : public Panel {
   void paint(QWidget* on);
   // The window was moved or resized, by us or by someone else.
   void window_geometry_changed();
+  void close_requested() {
+    if (view_widget_) view_widget_->close_requested();
+  }
   QWidget* widget() const { return widget_.get(); }
 
  private:
