@@ -135,11 +135,15 @@ TEST(QtPanel, TheViewGetsWholeWheelNotches) {
   EXPECT_EQ(hooks->deltas, (std::vector<double>{1, -1, -1}));
 }
 
-// Records every step, as a view that zooms by the wheel does.
+// Records every step, as a view that zooms by the wheel does, and what else
+// reaches it.
 struct StepHooks : ViewHooks {
   std::vector<std::pair<double, bool>> steps;  // delta, precise
   std::vector<MagnifyEvent> pinches;
   std::vector<MouseEvent> presses;
+  int draws = 0, close_requests = 0;
+  void draw(QPainter&, Rect) override { ++draws; }
+  void close_requested() override { ++close_requests; }
   bool wants_whole_notches() const override { return false; }
   void scroll_wheel(const ScrollEvent& e) override { steps.push_back({e.scrolling_delta_y, e.has_precise_scrolling_deltas}); }
   void magnify(const MagnifyEvent& e) override { pinches.push_back(e); }
@@ -200,32 +204,16 @@ TEST_F(QtPanelInput, SettingTheFrameMovesAndResizesThePanelAndItsView) {
   EXPECT_EQ(now.width, moved.width) << "its size is still the one asked for";
 }
 
-struct CountingHooks : ViewHooks {
-  int draws = 0, close_requests = 0;
-  void draw(QPainter&, Rect) override { ++draws; }
-  void close_requested() override { ++close_requests; }
-};
-
-TEST(QtPanel, AWindowSystemCloseIsAskedOfTheViewAndThePanelStays) {
-  QtPanelFactory factory;
-  auto hooks = std::make_shared<CountingHooks>();
-  std::unique_ptr<Panel> panel = factory.make_panel(key_panel(hooks));
-  panel->show();
+TEST_F(QtPanelInput, AWindowSystemCloseIsAskedOfTheViewAndThePanelStays) {
   QWidget* widget = static_cast<QtPanel&>(*panel).widget();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(widget->windowHandle()));
   EXPECT_FALSE(widget->close());
   EXPECT_EQ(hooks->close_requests, 1);
   EXPECT_TRUE(widget->isVisible());
   EXPECT_TRUE(panel->is_visible());
 }
 
-TEST(QtPanel, TakingAndLosingTheKeyboardDrawsNothingAgain) {
-  QtPanelFactory factory;
-  auto hooks = std::make_shared<CountingHooks>();
-  std::unique_ptr<Panel> panel = factory.make_panel(key_panel(hooks));
-  panel->show();
+TEST_F(QtPanelInput, TakingAndLosingTheKeyboardDrawsNothingAgain) {
   QWidget* widget = static_cast<QtPanel&>(*panel).widget();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(widget->windowHandle()));
   QTest::qWait(50);
   const int drawn = hooks->draws;
   ASSERT_GT(drawn, 0);
