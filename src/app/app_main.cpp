@@ -19,6 +19,7 @@
 #include "overlay/editor/overlay_state.h"
 #include "platform/qt/qt_single_instance.h"
 #include "platform/x11/x_connection.h"
+#include "scroll/scroll_session.h"
 #include "ui/toast.h"
 #include "selftest/self_test.h"
 
@@ -91,6 +92,7 @@ int app_main(int argc, char** argv) {
   const int status = QApplication::exec();
   // Windows go before the platform they live on.
   hide_toast();
+  take_scroll_session();
   if (auto overlay = overlay_slot().try_borrow_mut()) overlay->value().reset();
   return status;
 }

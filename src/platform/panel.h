@@ -1,10 +1,13 @@
 // Borderless panels and the views inside them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "base/geometry.h"
 #include "platform/events.h"
@@ -105,7 +108,37 @@ struct CapsuleBackground {
   double corner_radius = 0;
   friend bool operator==(const CapsuleBackground&, const CapsuleBackground&) = default;
 };
-using PanelBackground = std::variant<NoBackground, ClearBackground, ImageBackground, CapsuleBackground>;
+// Only a line of `line_width` points along the panel's edge, inside it,
+// with rounded corners; the panel is shaped to the line, so everything
+// within it is the screen beneath (also without a compositor).
+struct OutlineBackground {
+  uint32_t rgb = 0xFF3B30;  // 0xRRGGBB
+  double line_width = 2.5;
+  double corner_radius = 3;
+  friend bool operator==(const OutlineBackground&, const OutlineBackground&) = default;
+};
+using PanelBackground =
+    std::variant<NoBackground, ClearBackground, ImageBackground, CapsuleBackground, OutlineBackground>;
+
+// A line of white text in the panel, which the program may change while
+// the panel shows (Panel::set_label_text). Its frame is in the panel's own
+// points, from its top-left corner, y downward.
+struct PanelLabel {
+  std::string text;
+  Rect frame;
+  double font_size = 13;
+};
+
+// A push button in the panel (frame as for labels). Its action runs on the
+// main thread when the button is clicked, and for the default button also
+// when Return or Enter is pressed while the panel has the keyboard. The
+// action may drop the panel; nothing of the panel reaches it afterwards.
+struct PanelButton {
+  std::string title;
+  Rect frame;
+  bool is_default = false;
+  std::function<void()> action;
+};
 
 // A line along the inside of the panel's edge, over the background: `width`
 // points of grey `white` (0 black, 1 white) at opacity `alpha`. None when
@@ -136,6 +169,9 @@ struct PanelDescription {
   // The view filling the panel, which gets the panel's input; none for a
   // panel that only shows its background.
   std::shared_ptr<ViewHooks> content;
+  // Controls above the view and the background, in this order.
+  std::vector<PanelLabel> labels;
+  std::vector<PanelButton> buttons;
 };
 
 // A panel made from its description. Dropping it hides it at once; what
@@ -160,6 +196,9 @@ class Panel {
   virtual Rect frame() const = 0;
   // Moves and resizes the panel; its view follows and draws again.
   virtual void set_frame(Rect frame) = 0;
+  // Shows `text` in label `index` of the description; nothing for a label
+  // the panel does not have.
+  virtual void set_label_text(size_t index, const std::string& text) {}
 };
 
 class PanelFactory {

@@ -1,9 +1,117 @@
 #include "scroll/scroll_session.h"
 
-namespace kv {
+#include <utility>
 
-// Scrolling capture sessions are not built yet.
-void start_scroll_capture(Rect, double) {}
-void finish_scroll_capture() {}
+#include "base/service.h"
+#include "capture/capture_request.h"
+#include "capture/screen_listing.h"
+#include "image/pixel_buffer.h"
+#include "platform/screenshot.h"
+#include "scroll/scroll_layout.h"
+#include "scroll/scroll_status_text.h"
+#include "ui/panels.h"
+
+namespace kv {
+namespace {
+
+constexpr const char* kSlotName = "scrolling capture";
+
+std::unique_ptr<Panel> make_border_window(Rect frame) {
+  PanelDescription d = make_hud_panel(PanelRole::ScrollBorder, frame);
+  d.passes_input_through = true;  // clicks and the wheel reach the content
+  d.level = kLevelStatus;
+  d.background = OutlineBackground{};
+  return make_panel(d);
+}
+
+std::unique_ptr<Panel> make_control_panel(Rect frame) {
+  PanelDescription d = make_key_panel(PanelRole::ScrollControls, frame);
+  d.keyboard = PanelKeyboard::OnlyIfNeeded;
+  d.level = kLevelStatus + 1;  // above the border
+  d.background = CapsuleBackground{"", 13, {}, 12};
+  d.labels.push_back({kScrollStartText, {14, 13, 160, 18}, 13});
+  d.buttons.push_back({"Cancel", {176, 8, 70, 28}, false, cancel_scroll_capture});
+  d.buttons.push_back({"Done", {250, 8, 70, 28}, true, finish_scroll_capture});
+  return make_panel(d);
+}
+
+void scroll_timer_tick() { capture_scroll_frame(); }
+
+}  // namespace
+
+void start_scroll_capture(Rect rect, double scale) {
+  if (scroll_session_exists()) return;
+  std::optional<Rect> visible;
+  if (auto screen = screen_under_mouse()) visible = screen->visible_frame;
+  const ScrollCaptureLayout layout = layout_scroll_capture(rect, primary_screen_height(), visible);
+
+  ScrollSession session;
+  session.border_window = make_border_window(layout.border);
+  session.border_window->show();
+  session.control_panel = make_control_panel(layout.panel);
+  session.control_panel->show();  // shown, not given the keyboard
+  session.timer = Service<Timers>::get().schedule_repeating(kScrollFrameInterval, scroll_timer_tick);
+  session.rect = layout.capture;
+  session.scale = scale;
+  {
+    auto slot = scroll_session_slot().borrow_mut(kSlotName);
+    slot.value() = std::move(session);
+  }
+  // The first frame does not wait for the timer.
+  capture_scroll_frame();
+}
+
+void capture_scroll_frame() {
+  uint64_t request = 0;
+  Rect rect;
+  {
+    auto slot = scroll_session_slot().borrow_mut(kSlotName);
+    if (!slot.value()) return;
+    ScrollSession& s = *slot;
+    const double now = Service<Clock>::get().now();
+    // One frame in flight at a time; a tick meanwhile is dropped, not
+    // queued. A frame that never comes must not stop the session.
+    if (s.busy && now - s.busy_since < kScrollFrameTimeLimit) return;
+    s.busy = true;
+    s.busy_since = now;
+    request = ++s.frame_request;
+    rect = s.rect;
+  }
+  Service<ScreenshotService>::get().captureImageInRect(
+      rect, make_one_shot_completion([request](ImageRef image) { handle_scroll_frame(request, std::move(image)); }));
+}
+
+void handle_scroll_frame(uint64_t request, ImageRef image) {
+  auto slot = scroll_session_slot().borrow_mut(kSlotName);
+  // The session ended while the frame was on its way, or the frame was
+  // given up and a newer one asked for.
+  if (!slot.value() || request != slot->frame_request) return;
+  ScrollSession& s = *slot;
+  s.busy = false;
+  const std::optional<PixelBuffer> pixels = image ? pixel_buffer_from_image(image) : std::nullopt;
+  if (!pixels) return;  // the label keeps its text; the next tick tries again
+  const ScrollFrameOutcome outcome = stitch_pixel_buffer(s.stitch, *pixels);
+  s.control_panel->set_label_text(0, scroll_status_text(outcome, s.stitch.captured_rows()));
+}
+
+std::optional<ScrollSession> take_scroll_session() {
+  std::optional<ScrollSession> session;
+  {
+    auto slot = scroll_session_slot().borrow_mut(kSlotName);
+    session.swap(slot.value());
+  }
+  if (session) {
+    session->timer->invalidate();
+    session->border_window->hide();
+    session->control_panel->hide();
+  }
+  return session;
+}
+
+void cancel_scroll_capture() {
+  // The windows go with the session, after the handler that dropped them
+  // has returned.
+  take_scroll_session();
+}
 
 }  // namespace kv

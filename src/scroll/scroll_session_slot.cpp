@@ -2,7 +2,11 @@
 
 namespace kv {
 
-// Scrolling capture sessions are not built yet: none ever runs.
-bool scroll_session_exists() { return false; }
+Slot<ScrollSession>& scroll_session_slot() {
+  static Slot<ScrollSession> slot;
+  return slot;
+}
+
+bool scroll_session_exists() { return scroll_session_slot().has_value(); }
 
 }  // namespace kv

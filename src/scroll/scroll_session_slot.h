@@ -1,8 +1,35 @@
-// Whether a scrolling capture is running.
+// The running scrolling capture, if any: at most one at a time, in its own
+// main-thread slot.
 #pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "base/geometry.h"
+#include "base/slot.h"
+#include "platform/panel.h"
+#include "platform/timers.h"
+#include "stitch/stitch_state.h"
 
 namespace kv {
 
+struct ScrollSession {
+  StitchState stitch;                   // the frames stitched so far
+  std::unique_ptr<Panel> border_window;  // the red line around the area
+  std::unique_ptr<Panel> control_panel;  // status label (label 0), Cancel, Done
+  std::shared_ptr<Timer> timer;          // the repeating frame timer
+  Rect rect;                             // the frames' area, capture coordinates
+  double scale = 1;                      // device pixels per point
+  // A frame is in flight: from its request until its delivery on the main
+  // thread, or until it is given up as lost.
+  bool busy = false;
+  double busy_since = 0;        // Clock seconds at the request in flight
+  uint64_t frame_request = 0;   // the number of the latest request
+};
+
+Slot<ScrollSession>& scroll_session_slot();
+
+// Whether a scrolling capture is running; takes no borrow.
 bool scroll_session_exists();
 
 }  // namespace kv

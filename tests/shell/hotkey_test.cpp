@@ -3,6 +3,7 @@
 #include "app/capture_coordinator.h"
 #include "hotkey/hotkey.h"
 #include "overlay/editor/overlay_state.h"
+#include "scroll/scroll_session.h"
 #include "settings/settings_testing.h"
 #include "shell_fixture.h"
 
@@ -131,6 +132,26 @@ TEST_F(Hotkey, APressStartsAnAreaCaptureAndNothingWhileBusyOrUnderAModalDialog) 
   EXPECT_EQ(overlay_slot().borrow("overlay")->intent, CaptureIntent::Area);
   press();  // overlay open
   EXPECT_FALSE(capture_requested());
+}
+
+TEST_F(Hotkey, APressDuringAScrollingCaptureFinishesItAndNoCaptureStartsMeanwhile) {
+  register_hotkey();
+  start_scroll_capture({100, 200, 32, 50}, 2);
+  auto frame = c.screenshots.take();
+  ASSERT_EQ(frame.size(), 1u);
+  frame[0].completion(solid_image(64, 100, 40));
+  p.dispatch.drain_main();
+  start_capture(CaptureIntent::Text);  // the menu, while it runs
+  EXPECT_FALSE(capture_requested());
+
+  EXPECT_EQ(press(), kHotKeyHandled);
+  EXPECT_FALSE(scroll_session_exists());
+  EXPECT_FALSE(capture_requested()) << "the press finished the scrolling capture only";
+  EXPECT_EQ(p.pasteboard.pngs.size(), 1u);
+  EXPECT_EQ(toast(), "Scrolling capture copied. \u2318S on the pin saves it");
+
+  press();
+  EXPECT_TRUE(capture_requested()) << "the next press starts an area capture";
 }
 
 }  // namespace

@@ -192,6 +192,7 @@ class FakeView : public View {
 class FakePanel : public Panel {
  public:
   explicit FakePanel(PanelDescription d) : description(std::move(d)) {
+    for (const PanelLabel& l : description.labels) label_texts.push_back(l.text);
     if (description.content) {
       content_view = std::make_shared<FakeView>(description.content, this);
       content_view->bounds_rect = {0, 0, description.frame.width, description.frame.height};
@@ -212,6 +213,22 @@ class FakePanel : public Panel {
   bool has_keyboard() const override { return key; }
   bool is_visible() const override { return visible; }
   Rect frame() const override { return description.frame; }
+  void set_label_text(size_t index, const std::string& text) override {
+    if (index < label_texts.size()) label_texts[index] = text;
+  }
+  // Clicks the button titled `title`, as the platform would: nothing once
+  // the program has dropped the panel. False when there is no such button.
+  bool click(const std::string& title) {
+    for (const PanelButton& b : description.buttons)
+      if (b.title == title) {
+        if (dropped || !visible) return true;
+        auto action = b.action;
+        action();
+        return true;
+      }
+    return false;
+  }
+
   // The view follows the panel.
   void set_frame(Rect f) override {
     description.frame = f;
@@ -221,6 +238,7 @@ class FakePanel : public Panel {
 
   PanelDescription description;
   std::vector<Rect> frames_set;
+  std::vector<std::string> label_texts;  // as shown now
   std::shared_ptr<FakeView> content_view;
   bool visible = false, key = false;
   std::vector<FakePanel*>* order_log = nullptr;
@@ -242,6 +260,7 @@ class FakePanelHandle : public Panel {
   bool is_visible() const override { return p_->is_visible(); }
   Rect frame() const override { return p_->frame(); }
   void set_frame(Rect f) override { p_->set_frame(f); }
+  void set_label_text(size_t index, const std::string& text) override { p_->set_label_text(index, text); }
 
  private:
   std::shared_ptr<FakePanel> p_;

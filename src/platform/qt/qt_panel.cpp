@@ -8,8 +8,10 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +110,28 @@ void PanelWidget::resizeEvent(QResizeEvent*) {
 void PanelWidget::closeEvent(QCloseEvent* e) {
   e->ignore();
   if (owner_) owner_->close_requested();
+}
+
+size_t PanelWidget::add_action(std::function<void()> action, bool is_default) {
+  actions_.push_back(std::move(action));
+  if (is_default && !default_action_) default_action_ = actions_.size() - 1;
+  return actions_.size() - 1;
+}
+
+void PanelWidget::run_action(size_t index) {
+  if (!owner_ || index >= actions_.size() || !actions_[index]) return;
+  // A copy runs: the action may drop the panel, and this widget only goes
+  // once control is back in the event loop.
+  std::function<void()> action = actions_[index];
+  action();
+}
+
+void PanelWidget::keyPressEvent(QKeyEvent* e) {
+  if (owner_ && default_action_ && !e->isAutoRepeat() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+    run_action(*default_action_);
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 ViewWidget::ViewWidget(QWidget* parent, Panel* panel, std::shared_ptr<ViewHooks> hooks)
@@ -255,6 +279,17 @@ QtPanel::QtPanel(const PanelDescription& description, QtPanelFactory& factory)
     QPainterPath path;
     path.addRoundedRect(QRectF(0, 0, d.frame.width, d.frame.height), capsule->corner_radius, capsule->corner_radius);
     widget_->setMask(QRegion(path.toFillPolygon().toPolygon()));
+  } else if (auto* outline = std::get_if<OutlineBackground>(&d.background)) {
+    // The window is the line alone: clicks, and everything the eye sees
+    // within it, are the screen beneath.
+    const double lw = std::max(outline->line_width, 1.0), r = std::max(outline->corner_radius, 0.0);
+    QPainterPath outer, inner;
+    outer.addRoundedRect(QRectF(0, 0, d.frame.width, d.frame.height), r, r);
+    inner.addRoundedRect(QRectF(lw, lw, d.frame.width - 2 * lw, d.frame.height - 2 * lw), std::max(r - lw, 0.0),
+                         std::max(r - lw, 0.0));
+    QRegion ring = QRegion(outer.toFillPolygon().toPolygon());
+    if (d.frame.width > 2 * lw && d.frame.height > 2 * lw) ring -= QRegion(inner.toFillPolygon().toPolygon());
+    widget_->setMask(ring);
   }
 
   if (d.content) {
@@ -264,9 +299,44 @@ QtPanel::QtPanel(const PanelDescription& description, QtPanelFactory& factory)
     view_ = std::make_shared<ViewHandle>(view_widget_.data());
     hooks->set_view(view_.get());
   }
+  add_controls();
   // The widgets keep what they need; the description holds no program
   // object longer than the panel.
   description_.content.reset();
+  description_.buttons.clear();
+}
+
+void QtPanel::add_controls() {
+  for (const PanelLabel& l : description_.labels) {
+    auto* label = new QLabel(QString::fromStdString(l.text), widget_.get());
+    label->setFont(interface_font(l.font_size, QFont::Normal));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    label->setGeometry(QRectF(l.frame.x, l.frame.y, l.frame.width, l.frame.height).toAlignedRect());
+    labels_.emplace_back(label);
+  }
+  // The first label also names the window, for assistive tools.
+  if (!description_.labels.empty()) widget_->setWindowTitle(QString::fromStdString(description_.labels.front().text));
+  for (PanelButton& b : description_.buttons) {
+    auto* button = new QPushButton(QString::fromStdString(b.title), widget_.get());
+    button->setFont(interface_font(13, QFont::Normal));
+    button->setGeometry(QRectF(b.frame.x, b.frame.y, b.frame.width, b.frame.height).toAlignedRect());
+    // Buttons take no focus: the keys go to the panel, where Return
+    // presses the default one.
+    button->setFocusPolicy(Qt::NoFocus);
+    PanelWidget* pw = widget_.get();
+    const size_t index = pw->add_action(std::move(b.action), b.is_default);
+    QObject::connect(button, &QPushButton::clicked, pw, [pw, index] { pw->run_action(index); });
+  }
+}
+
+void QtPanel::set_label_text(size_t index, const std::string& text) {
+  if (index >= labels_.size() || !labels_[index]) return;
+  const QString t = QString::fromStdString(text);
+  if (labels_[index]->text() == t) return;
+  labels_[index]->setText(t);
+  if (index == 0) widget_->setWindowTitle(t);
 }
 
 // Every panel goes here, also from inside its own view's event handlers,
@@ -306,6 +376,9 @@ void QtPanel::paint(QWidget* on) {
       p.fillRect(on->rect(), Qt::black);
     else
       draw_image_filling(p, QRectF(on->rect()), background_image_);
+  } else if (auto* outline = std::get_if<OutlineBackground>(&description_.background)) {
+    // The window's shape is the line.
+    p.fillRect(r, QColor::fromRgb(outline->rgb));
   } else if (auto* capsule = std::get_if<CapsuleBackground>(&description_.background)) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

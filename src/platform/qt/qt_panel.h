@@ -3,9 +3,13 @@
 #pragma once
 
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/panel.h"
 #include "platform/wheel_notches.h"
@@ -21,14 +25,24 @@ class PanelWidget : public QWidget {
   QtPanel* owner() const { return owner_; }
   void detach() { owner_ = nullptr; }
 
+  // The actions of the panel's buttons live with the widget, so that one
+  // that drops the panel runs to its end. Returns the button's index.
+  size_t add_action(std::function<void()> action, bool is_default);
+  // Runs button `index`'s action, unless the panel is gone.
+  void run_action(size_t index);
+
  protected:
   void paintEvent(QPaintEvent*) override;
   void moveEvent(QMoveEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void closeEvent(QCloseEvent*) override;
+  // Return and Enter press the default button.
+  void keyPressEvent(QKeyEvent*) override;
 
  private:
   QtPanel* owner_;
+  std::vector<std::function<void()>> actions_;
+  std::optional<size_t> default_action_;
 };
 
 class ViewWidget : public QWidget {
@@ -94,6 +108,7 @@ class QtPanel : public Panel {
   bool is_visible() const override;
   Rect frame() const override { return description_.frame; }
   void set_frame(Rect frame) override;
+  void set_label_text(size_t index, const std::string& text) override;
 
   void paint(QWidget* on);
   // The window was moved or resized, by us or by someone else.
@@ -111,6 +126,7 @@ class QtPanel : public Panel {
   bool managed_by_window_manager() const;
   void grab_keyboard(int attempts_left);
   QWidget* keyboard_target() const;
+  void add_controls();
 
   PanelDescription description_;
   QtPanelFactory& factory_;
@@ -118,6 +134,7 @@ class QtPanel : public Panel {
   QImage background_image_;  // shares the description's image bytes
   QPointer<ViewWidget> view_widget_;
   std::shared_ptr<ViewHandle> view_;
+  std::vector<QPointer<QLabel>> labels_;
 };
 
 class QtPanelFactory : public PanelFactory {

@@ -1,0 +1,46 @@
+// Where a scrolling capture's border and control panel go, and which area
+// its frames cover. The control panel never lies over the frames' area, so
+// it is never captured and stitched.
+#pragma once
+
+#include <optional>
+
+#include "base/geometry.h"
+
+namespace kv {
+
+inline constexpr double kScrollPanelWidth = 330;
+inline constexpr double kScrollPanelHeight = 44;
+
+struct ScrollCaptureLayout {
+  // The area every frame covers, in capture coordinates: the chosen area,
+  // or, when the panel found no place around it, the area less a strip at
+  // its top where the panel sits.
+  Rect capture;
+  // The border window, in screen coordinates: `capture` grown by 4 points
+  // on every side; its line lies in those 4 points.
+  Rect border;
+  // The control panel, in screen coordinates.
+  Rect panel;
+};
+
+// Lays out a scrolling capture of `area` (capture coordinates, points) with
+// the first screen `primary_height` points high, on the visible frame
+// `visible` of the screen under the pointer (none without a screen: the
+// area itself stands in). The panel is centred under the area, at least
+// 4 points inside the visible frame's left and right edges (the left one
+// wins on a narrow screen), in the first place that is free:
+// 1. 12 points below the area, when its bottom then stays above the
+//    visible frame's bottom (lower still, for an area above the visible
+//    frame);
+// 2. 12 points above it, when its top stays within the visible frame
+//    (higher still, for an area below it);
+// 3. 12 points to the right of the area, then to the left, when it fits
+//    inside the visible frame there, its bottom level with the area's
+//    bottom as far as the visible frame allows;
+// 4. otherwise over the top of the area (lowered to the visible frame's
+//    top), and the frames cover only the part of the area from 12 points
+//    below the panel down (all of it if nothing would be left).
+ScrollCaptureLayout layout_scroll_capture(Rect area, double primary_height, std::optional<Rect> visible);
+
+}  // namespace kv
