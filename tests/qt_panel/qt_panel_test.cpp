@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPointingDevice>
+#include <QPushButton>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
@@ -291,6 +293,81 @@ TEST(ImageFill, ABorderCoversTheEdgeOnce) {
       // White at a quarter over black, once even at the corners.
       EXPECT_EQ(at(out, x, y), edge ? 0xff404040u : 0xff000000u) << x << "," << y;
     }
+}
+
+// A control panel: a label and two buttons, the second the default.
+PanelDescription controls_panel(std::function<void()> first, std::function<void()> second) {
+  PanelDescription d;
+  d.role = PanelRole::ScrollControls;
+  d.frame = {0, 0, 330, 44};
+  d.keyboard = PanelKeyboard::OnlyIfNeeded;
+  d.background = CapsuleBackground{"", 13, {}, 12};
+  d.labels.push_back({"Scroll down slowly", {14, 13, 160, 18}, 13});
+  d.buttons.push_back({"Cancel", {176, 8, 70, 28}, false, std::move(first)});
+  d.buttons.push_back({"Done", {250, 8, 70, 28}, true, std::move(second)});
+  return d;
+}
+
+TEST(QtPanel, AButtonThatDropsItsPanelRunsOnceAndThePanelIsFreedAfterwards) {
+  struct Case {
+    const char* name;
+    std::function<void(QWidget* panel, QList<QPushButton*> buttons)> send;
+    const char* ran;
+  } cases[] = {
+      {"click Cancel", [](QWidget*, QList<QPushButton*> b) { QTest::mouseClick(b[0], Qt::LeftButton); }, "Cancel"},
+      {"click Done", [](QWidget*, QList<QPushButton*> b) { QTest::mouseClick(b[1], Qt::LeftButton); }, "Done"},
+      {"Return", [](QWidget* w, QList<QPushButton*>) { QTest::keyClick(w, Qt::Key_Return); }, "Done"},
+      {"Enter", [](QWidget* w, QList<QPushButton*>) { QTest::keyClick(w, Qt::Key_Enter); }, "Done"},
+  };
+  QtPanelFactory factory;
+  for (const Case& c : cases) {
+    std::unique_ptr<Panel> panel;
+    QPointer<QWidget> widget;
+    std::vector<std::string> ran;
+    bool visible_in_action = false;
+    auto action = [&](const char* name) {
+      return [&, name] {
+        ran.push_back(name);
+        visible_in_action = widget && widget->isVisible();
+        panel.reset();
+        EXPECT_TRUE(widget && !widget->isVisible()) << c.name << ": hidden at once";
+      };
+    };
+    panel = factory.make_panel(controls_panel(action("Cancel"), action("Done")));
+    widget = static_cast<QtPanel*>(panel.get())->widget();
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget->windowHandle())) << c.name;
+    const QList<QPushButton*> buttons = widget->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 2) << c.name;
+    EXPECT_EQ(buttons[0]->text(), "Cancel");
+    EXPECT_EQ(buttons[1]->text(), "Done");
+
+    c.send(widget, buttons);
+    EXPECT_EQ(ran, std::vector<std::string>{c.ran}) << c.name;
+    EXPECT_TRUE(visible_in_action) << c.name;
+    ASSERT_FALSE(widget.isNull()) << c.name << ": still there while Qt finishes the event";
+    // Whatever still reaches the dropped panel runs nothing.
+    buttons[0]->click();
+    QTest::keyClick(widget, Qt::Key_Return);
+    EXPECT_EQ(ran.size(), 1u) << c.name;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(widget.isNull()) << c.name << ": freed once the handler returned";
+  }
+}
+
+TEST(QtPanel, TheLabelShowsTheTextItIsGivenAndNamesTheWindow) {
+  QtPanelFactory factory;
+  std::unique_ptr<Panel> panel = factory.make_panel(controls_panel([] {}, [] {}));
+  QWidget* widget = static_cast<QtPanel*>(panel.get())->widget();
+  QLabel* label = widget->findChild<QLabel*>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), "Scroll down slowly");
+  EXPECT_EQ(label->geometry(), QRect(14, 13, 160, 18));
+  panel->set_label_text(0, "1,234 px captured");
+  EXPECT_EQ(label->text(), "1,234 px captured");
+  EXPECT_EQ(widget->windowTitle(), "1,234 px captured");
+  panel->set_label_text(1, "no such label");
+  EXPECT_EQ(label->text(), "1,234 px captured");
 }
 
 }  // namespace

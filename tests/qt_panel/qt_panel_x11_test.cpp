@@ -250,5 +250,77 @@ TEST(QtPanelX11, AnOverlayLetsGoOfTheKeyboardWhenHiddenOrDroppedAtOnce) {
   }
 }
 
+// The colour of root pixel (x, y), 0xRRGGBB.
+uint32_t root_pixel(int x, int y) {
+  xcb_connection_t* c = session().connection();
+  auto* r = xcb_get_image_reply(c,
+                                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, session().root(), static_cast<int16_t>(x),
+                                              static_cast<int16_t>(y), 1, 1, ~0u),
+                                nullptr);
+  if (!r) return 0xFFFFFFFF;
+  const uint8_t* d = xcb_get_image_data(r);
+  const uint32_t v = (uint32_t(d[2]) << 16) | (uint32_t(d[1]) << 8) | d[0];
+  free(r);
+  return v;
+}
+
+TEST(QtPanelX11, AnOutlineIsItsLineAloneAndPassesClicksAndTheWheelOn) {
+  xcb_connection_t* c = session().connection();
+  // A window beneath, listening for presses, and an outline over part of
+  // it: root pixels (150, 150) to (350, 250).
+  testing::TestWindowSpec spec;
+  spec.x = 100;
+  spec.y = 100;
+  spec.width = 400;
+  spec.height = 300;
+  spec.rgb = 0x2080ff;
+  const xcb_window_t below = session().create_window(spec);
+  const uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS;
+  xcb_change_window_attributes(c, below, XCB_CW_EVENT_MASK, &mask);
+  session().sync();
+  PanelDescription d = describe(PanelRole::ScrollBorder, {150, 720 - 250, 200, 100}, kLevelStatus, PanelKeyboard::Never);
+  d.passes_input_through = true;
+  d.on_every_workspace = true;
+  d.background = OutlineBackground{0xFF3B30, 2.5, 3};
+  QtPanelFactory factory;
+  std::unique_ptr<Panel> panel = factory.make_panel(d);
+  panel->show();
+  ASSERT_TRUE(settle_until([&] { return window_state(window_of(*panel)).viewable && root_pixel(151, 200) == 0xFF3B30; }))
+      << "the line shows without a compositor";
+  struct Probe {
+    int x, y;
+    uint32_t rgb;
+  } probes[] = {
+      {150, 200, 0xFF3B30}, {151, 200, 0xFF3B30}, {349, 200, 0xFF3B30}, {250, 150, 0xFF3B30}, {250, 249, 0xFF3B30},
+      // Within the line, and outside it, the window beneath shows.
+      {155, 200, 0x2080ff}, {250, 200, 0x2080ff}, {345, 245, 0x2080ff}, {250, 254, 0x2080ff}, {145, 200, 0x2080ff},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(root_pixel(p.x, p.y), p.rgb) << p.x << "," << p.y;
+
+  // A click and a wheel notch on the line, and on the middle, go to the
+  // window beneath.
+  std::vector<int> buttons;
+  auto take_events = [&] {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+      if ((e->response_type & 0x7f) == XCB_BUTTON_PRESS) {
+        auto* b = reinterpret_cast<xcb_button_press_event_t*>(e);
+        if (b->event == below) buttons.push_back(b->detail);
+      }
+      free(e);
+    }
+  };
+  ASSERT_EQ(session().run({"xdotool", "mousemove", "151", "200", "click", "1", "click", "5", "mousemove", "250",
+                           "200", "click", "5", "click", "1"})
+                .exit_code,
+            0);
+  EXPECT_TRUE(settle_until([&] {
+    take_events();
+    return buttons.size() >= 4;
+  }));
+  EXPECT_EQ(buttons, (std::vector<int>{1, 5, 5, 1}));
+  panel.reset();
+  session().destroy_window(below);
+}
+
 }  // namespace
 }  // namespace kv
