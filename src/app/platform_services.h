@@ -20,6 +20,7 @@
 #include "platform/qt/theme_icon.h"
 #include "platform/x11/qt_x11_key_grab.h"
 #include "platform/x11/x11_application_icons.h"
+#include "platform/x11/qt_x11_screen_settle.h"
 #include "platform/x11/x11_screenshot_service.h"
 #include "platform/x11/x11_window_list.h"
 #include "platform/xdg/autostart_login_item.h"
@@ -75,6 +76,8 @@ struct PlatformServices {
   // The window label's icons: 18 points at up to scale 2.
   X11ApplicationIcons application_icons{[](const std::string& name) { return theme_icon(name, 36); }};
   Service<ApplicationIcons>::Scoped application_icons_installed{&application_icons};
+  QtX11ScreenSettle screen_settle{screen_map.provider()};
+  Service<ScreenSettle>::Scoped screen_settle_installed{&screen_settle};
 };
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 #include "capture/capture_request.h"
 #include "capture/screen_listing.h"
 #include "image/pixel_buffer.h"
+#include "platform/screen_settle.h"
 #include "platform/screenshot.h"
 #include "scroll/scroll_layout.h"
 #include "scroll/scroll_status_text.h"
@@ -37,6 +38,16 @@ std::unique_ptr<Panel> make_control_panel(Rect frame) {
 
 void scroll_timer_tick() { capture_scroll_frame(); }
 
+// The screen shows the area as it is: the first frame is asked for.
+void screen_settled(uint64_t session_id) {
+  {
+    auto slot = scroll_session_slot().borrow_mut(kSlotName);
+    if (!slot.value() || slot->id != session_id) return;
+    slot->settling = false;
+  }
+  capture_scroll_frame();
+}
+
 }  // namespace
 
 void start_scroll_capture(Rect rect, double scale) {
@@ -53,12 +64,20 @@ void start_scroll_capture(Rect rect, double scale) {
   session.timer = Service<Timers>::get().schedule_repeating(kScrollFrameInterval, scroll_timer_tick);
   session.rect = layout.capture;
   session.scale = scale;
+  static uint64_t last_id = 0;
+  session.id = ++last_id;
+  ScreenSettle* settle = Service<ScreenSettle>::get_if();
+  session.settling = settle != nullptr;
   {
     auto slot = scroll_session_slot().borrow_mut(kSlotName);
     slot.value() = std::move(session);
   }
-  // The first frame does not wait for the timer.
-  capture_scroll_frame();
+  // The first frame does not wait for the timer, only for the screen to
+  // show the area without the overlay that was just closed over it.
+  if (settle)
+    settle->after_area_redrawn(layout.capture, [id = last_id] { screen_settled(id); });
+  else
+    capture_scroll_frame();
 }
 
 void capture_scroll_frame() {
@@ -66,7 +85,7 @@ void capture_scroll_frame() {
   Rect rect;
   {
     auto slot = scroll_session_slot().borrow_mut(kSlotName);
-    if (!slot.value()) return;
+    if (!slot.value() || slot->settling) return;
     ScrollSession& s = *slot;
     const double now = Service<Clock>::get().now();
     // One frame in flight at a time; a tick meanwhile is dropped, not

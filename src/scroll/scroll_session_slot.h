@@ -20,6 +20,10 @@ struct ScrollSession {
   std::shared_ptr<Timer> timer;          // the repeating frame timer
   Rect rect;                             // the frames' area, capture coordinates
   double scale = 1;                      // device pixels per point
+  uint64_t id = 0;  // tells this session from later ones
+  // The overlay that was just closed may still be on the screen: no frame
+  // is asked for until what it covered has been drawn again.
+  bool settling = false;
   // A frame is in flight: from its request until its delivery on the main
   // thread, or until it is given up as lost.
   bool busy = false;

@@ -10,6 +10,7 @@
 
 #include "base/service.h"
 #include "output/image_codec.h"
+#include "platform/screen_settle.h"
 #include "platform/screenshot.h"
 #include "scroll/scroll_session.h"
 #include "support/fake_capture.h"
@@ -272,6 +273,36 @@ TEST_F(ScrollSessionTest, AFailedCopyIsNotToldAsACopy) {
   finish_scroll_capture();
   EXPECT_EQ(toast(), "Couldn't copy the scrolling capture. \u2318S on the pin saves it");
   EXPECT_FALSE(scroll_session_exists());
+}
+
+// Holds each wait until the test lets it end.
+struct FakeScreenSettle : ScreenSettle {
+  void after_area_redrawn(Rect area, std::function<void()> fn) override { waits.push_back({area, std::move(fn)}); }
+  std::vector<std::pair<Rect, std::function<void()>>> waits;
+};
+
+TEST_F(ScrollSessionTest, TheFirstFrameWaitsUntilTheAreaIsDrawnAgain) {
+  FakeScreenSettle settle;
+  Service<ScreenSettle>::Scoped settle_installed{&settle};
+  start_scroll_capture({100, 200, 400, 300}, 2);
+  ASSERT_EQ(settle.waits.size(), 1u);
+  EXPECT_EQ(settle.waits[0].first, (Rect{100, 200, 400, 300}));
+  tick();
+  tick();
+  EXPECT_TRUE(screenshots.take().empty()) << "nothing is captured while the overlay may still show";
+  settle.waits[0].second();
+  deliver(window_frame(0, 800, 600));
+  EXPECT_EQ(label(), "600 px captured");
+
+  // A wait that ends after its session: the next session is not hurried.
+  cancel_scroll_capture();
+  start_scroll_capture({100, 200, 400, 300}, 2);
+  ASSERT_EQ(settle.waits.size(), 2u);
+  settle.waits[0].second();
+  tick();
+  EXPECT_TRUE(screenshots.take().empty());
+  settle.waits[1].second();
+  EXPECT_EQ(screenshots.take().size(), 1u);
 }
 
 }  // namespace

@@ -130,4 +130,12 @@ void after_areas_redrawn(std::vector<RootArea> areas, std::function<void()> fn) 
       ->start(root);
 }
 
+void QtX11ScreenSettle::after_area_redrawn(Rect area, std::function<void()> fn) {
+  std::vector<RootArea> areas;
+  if (auto px = request_to_pixels(screen_map_ ? screen_map_() : ScreenMap{}, area))
+    areas.push_back({static_cast<int>(px->x), static_cast<int>(px->y), static_cast<int>(px->width),
+                     static_cast<int>(px->height)});
+  after_areas_redrawn(std::move(areas), std::move(fn));
+}
+
 }  // namespace kv

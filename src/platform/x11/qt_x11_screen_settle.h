@@ -8,6 +8,9 @@
 #include <optional>
 #include <vector>
 
+#include "platform/screen_settle.h"
+#include "platform/x11/screen_map.h"
+
 namespace kv {
 
 // A rectangle of the root window, in pixels.
@@ -26,5 +29,16 @@ std::optional<RootArea> x11_window_area(uint64_t window);
 // too). Without areas, an X connection or the DAMAGE extension, `fn` runs
 // as soon as the server has handled the requests.
 void after_areas_redrawn(std::vector<RootArea> areas, std::function<void()> fn);
+
+// The screen settle over after_areas_redrawn, with areas in points turned
+// into root pixels through the screen map.
+class QtX11ScreenSettle : public ScreenSettle {
+ public:
+  explicit QtX11ScreenSettle(ScreenMapProvider screen_map) : screen_map_(std::move(screen_map)) {}
+  void after_area_redrawn(Rect area, std::function<void()> fn) override;
+
+ private:
+  ScreenMapProvider screen_map_;
+};
 
 }  // namespace kv
