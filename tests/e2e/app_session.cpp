@@ -117,16 +117,22 @@ void AppSession::start_app(bool wait_for_shortcut, const std::vector<std::string
 }
 
 pid_t AppSession::hold_default_shortcut() {
-  // It holds the grab while its standard input stays open: the session
-  // keeps the writing end until it goes.
-  int out[2], in[2];
+  // It holds the grab while its standard input stays open, and says "held"
+  // once every grab is in place.
+  return start_helper({KV_HOLD_KEY_GRAB_PATH, "super+shift", "2"}, "held", true);
+}
+
+pid_t AppSession::start_helper(const std::vector<std::string>& argv, const std::string& ready_word, bool keep_input) {
+  int out[2], in[2] = {-1, -1};
   if (::pipe2(out, O_CLOEXEC) != 0) return -1;
-  if (::pipe2(in, O_CLOEXEC) != 0) return -1;
-  const pid_t pid = spawn({KV_HOLD_KEY_GRAB_PATH, "super+shift", "2"}, env_, log_path_, out[1], in[0]);
+  if (keep_input && ::pipe2(in, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = spawn(argv, env_, log_path_, out[1], in[0]);
   ::close(out[1]);
-  ::close(in[0]);
-  helper_inputs_.push_back(in[1]);
-  // It says "held" once every grab is in place.
+  if (keep_input) {
+    // The session keeps the writing end until it goes.
+    ::close(in[0]);
+    helper_inputs_.push_back(in[1]);
+  }
   std::string said;
   XvfbSession::wait_until(
       [&] {
@@ -136,13 +142,15 @@ pid_t AppSession::hold_default_shortcut() {
           const ssize_t n = ::read(out[0], buf, sizeof buf);
           if (n > 0) said.append(buf, static_cast<size_t>(n));
         }
-        return said.find("held") != std::string::npos;
+        return said.find(ready_word) != std::string::npos;
       },
       10);
   ::close(out[0]);
-  if (said.find("held") == std::string::npos) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+  if (pid <= 0 || said.find(ready_word) == std::string::npos) {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
     return -1;
   }
   helpers_.push_back(pid);

@@ -49,6 +49,11 @@ class AppSession {
   // Another X client that holds Super+Shift+2 until the session ends, as a
   // desktop's own shortcut would; its pid once its grab is in place, or -1.
   pid_t hold_default_shortcut();
+  // Starts another X client of the session (`argv`, its path first) that
+  // runs until the session ends, and waits until it prints `ready_word`;
+  // its pid, or -1 when it never did. With `keep_input`, its standard input
+  // stays open until then too.
+  pid_t start_helper(const std::vector<std::string>& argv, const std::string& ready_word, bool keep_input = false);
   // Runs another launch to its end; gives its exit status, or -1 when it
   // is still running after `timeout_seconds` (it is then killed).
   int launch_again(double timeout_seconds = 30);

@@ -1,0 +1,188 @@
+// Scrolling capture in the real application: a window of the test suite
+// scrolls a tall page under the captured area by a known number of pixels
+// per wheel notch; what is copied and pinned is compared with the page.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/app_session.h"
+#include "e2e/scroll_page.h"
+#include "output/image_codec.h"
+
+namespace kv::testing {
+namespace {
+
+namespace sp = scroll_page;
+
+// The page window's top-left corner on the left monitor (scale 1).
+constexpr int kPageX = 300, kPageY = 200;
+const WindowGeometry kArea{kPageX, kPageY, sp::kWidth, sp::kWindowRows};
+
+class ScrollCaptureE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s.start_app();
+    ASSERT_GT(s.start_helper({KV_SCROLL_PAGE_PATH, std::to_string(kPageX), std::to_string(kPageY)}, "ready"), 0);
+    ASSERT_TRUE(XvfbSession::wait_until([&] { return s.pixel(kPageX + 10, kPageY + 30) == sp::window_pixel(10, 30, 0); }))
+        << "the page window shows where it was asked to";
+  }
+
+  // The control panel, if it is on the screen.
+  std::optional<AppWindow> controls() {
+    for (const AppWindow& w : s.app_windows())
+      if (!w.override_redirect && w.geometry.width == 330 && w.geometry.height == 44) return w;
+    return std::nullopt;
+  }
+  std::optional<AppWindow> border() {
+    for (const AppWindow& w : s.app_windows())
+      if (w.override_redirect && w.geometry == WindowGeometry{kArea.x - 4, kArea.y - 4, kArea.width + 8,
+                                                             kArea.height + 8})
+        return w;
+    return std::nullopt;
+  }
+  std::string status() {
+    auto c = controls();
+    return c ? c->name : std::string();
+  }
+  // Waits until the status label reads `text`.
+  ::testing::AssertionResult status_becomes(const std::string& text) {
+    if (XvfbSession::wait_until([&] { return status() == text; }, 10)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the status reads \"" << status() << "\", not \"" << text << "\"";
+  }
+
+  // Drags the page window's area out in an open overlay.
+  void drag_area() {
+    s.xdotool({"mousemove", std::to_string(kArea.x), std::to_string(kArea.y), "mousedown", "1", "mousemove",
+               std::to_string(kArea.x + 200), std::to_string(kArea.y + 200), "mousemove",
+               std::to_string(kArea.x + kArea.width), std::to_string(kArea.y + kArea.height), "mouseup", "1"});
+  }
+  // "Scrolling Capture" in the tray menu, then the page window's area.
+  void start_from_menu() {
+    s.open_menu();
+    s.xdotool({"key", "Down", "Down", "Down", "Down", "Return"});
+    ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().size() == 2; }, 10)) << s.app_log();
+    drag_area();
+    ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty() && controls().has_value(); }, 10))
+        << s.app_log();
+  }
+
+  // Turns the wheel over the page by `notches` (down when positive).
+  void scroll(int notches) {
+    s.xdotool({"mousemove", std::to_string(kArea.x + 200), std::to_string(kArea.y + 200)});
+    s.xdotool({"click", "--repeat", std::to_string(notches < 0 ? -notches : notches), "--delay", "40",
+               notches < 0 ? "4" : "5"});
+  }
+  void click_button(int x_in_panel) {
+    auto c = controls();
+    ASSERT_TRUE(c);
+    s.xdotool({"mousemove", std::to_string(c->geometry.x + x_in_panel), std::to_string(c->geometry.y + 22), "click",
+               "1"});
+  }
+  ::testing::AssertionResult windows_gone() {
+    if (XvfbSession::wait_until([&] { return !controls() && !border(); }, 5)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the border or the control panel is still on the screen";
+  }
+
+  // The PNG on the clipboard, decoded; none when there is none.
+  std::optional<Decoded> clipboard_png() {
+    CommandResult r = s.x().run({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"}, 10);
+    if (r.exit_code != 0) return std::nullopt;
+    return decode_png(r.output);
+  }
+
+  AppSession s{AppSessionOptions{}};
+};
+
+// The window's header, the page's rows 0 to `last`, and the footer, as
+// B,G,R,A bytes.
+std::vector<uint8_t> expected_capture(uint32_t last) {
+  std::vector<uint8_t> out;
+  auto add = [&](uint32_t rgb) { out.insert(out.end(), {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 255}); };
+  for (uint32_t y = 0; y < sp::kHeaderRows; ++y)
+    for (uint32_t x = 0; x < sp::kWidth; ++x) add(sp::header_pixel(x, y));
+  for (uint32_t r = 0; r <= last; ++r)
+    for (uint32_t x = 0; x < sp::kWidth; ++x) add(sp::page_pixel(x, r));
+  for (uint32_t y = 0; y < sp::kFooterRows; ++y)
+    for (uint32_t x = 0; x < sp::kWidth; ++x) add(sp::footer_pixel(x, y));
+  return out;
+}
+
+std::string captured(uint32_t offset) { return std::to_string(sp::kWindowRows + offset) + " px captured"; }
+
+TEST_F(ScrollCaptureE2E, DoneCopiesAndPinsThePageRowsSeenWithItsHeaderAndFooterOnce) {
+  ASSERT_NO_FATAL_FAILURE(start_from_menu());
+  ASSERT_TRUE(status_becomes(captured(0)));
+  // The red border 4 pixels around the area, the panel 12 pixels below it.
+  ASSERT_TRUE(border());
+  EXPECT_EQ(controls()->geometry, (WindowGeometry{kArea.x + 200 - 165, kArea.y + kArea.height + 12, 330, 44}));
+  EXPECT_EQ(s.pixel(kArea.x - 3, kArea.y + 100), 0xFF3B30u) << "the red line";
+
+  // Down in steps of 1, 3, 2 and 5 notches, back up 2, down 4.
+  const struct {
+    int notches;
+    const char* then;  // or the count at the furthest position
+  } steps[] = {{1, nullptr}, {3, nullptr}, {2, nullptr}, {5, nullptr}, {-2, "Too fast. Scroll back up a bit"},
+               {4, nullptr}};
+  int offset = 0, furthest = 0;
+  for (const auto& step : steps) {
+    scroll(step.notches);
+    offset += step.notches * static_cast<int>(sp::kNotchRows);
+    furthest = std::max(furthest, offset);
+    ASSERT_TRUE(status_becomes(step.then ? step.then : captured(static_cast<uint32_t>(furthest))))
+        << "after " << step.notches << " notches";
+  }
+  EXPECT_EQ(furthest, 13 * static_cast<int>(sp::kNotchRows));
+
+  click_button(285);  // Done
+  ASSERT_TRUE(windows_gone());
+  EXPECT_TRUE(s.alive_and_answering());
+  const uint32_t last = static_cast<uint32_t>(furthest) + sp::kViewportRows - 1;
+  std::optional<Decoded> png;
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return (png = clipboard_png()).has_value(); }, 5));
+  ASSERT_EQ(png->width, sp::kWidth);
+  ASSERT_EQ(png->height, sp::kHeaderRows + last + 1 + sp::kFooterRows);
+  EXPECT_TRUE(png->bgra == expected_capture(last)) << "the header once, page rows 0 to " << last << ", the footer once";
+}
+
+TEST_F(ScrollCaptureE2E, CancelCopiesAndPinsNothing) {
+  ASSERT_NO_FATAL_FAILURE(start_from_menu());
+  ASSERT_TRUE(status_becomes(captured(0)));
+  scroll(3);
+  ASSERT_TRUE(status_becomes(captured(3 * sp::kNotchRows)));
+  const size_t windows_before = s.app_windows().size();
+  click_button(211);  // Cancel
+  ASSERT_TRUE(windows_gone());
+  EXPECT_TRUE(s.alive_and_answering());
+  EXPECT_FALSE(clipboard_png()) << "nothing copied";
+  EXPECT_EQ(s.app_windows().size(), windows_before - 2) << "no pin, no toast";
+  EXPECT_FALSE(s.toast());
+}
+
+TEST_F(ScrollCaptureE2E, TheShortcutFinishesARunningCapture) {
+  // Started this time from the overlay of the shortcut, with S.
+  s.xdotool({"mousemove", "100", "100"});
+  s.xdotool({"key", "super+shift+2"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().size() == 2; }, 10)) << s.app_log();
+  drag_area();
+  s.xdotool({"key", "s"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty() && controls().has_value(); }, 10))
+      << s.app_log();
+  ASSERT_TRUE(status_becomes(captured(0)));
+  scroll(2);
+  ASSERT_TRUE(status_becomes(captured(2 * sp::kNotchRows)));
+
+  s.xdotool({"key", "super+shift+2"});
+  ASSERT_TRUE(windows_gone());
+  EXPECT_TRUE(s.overlays().empty()) << "the press finished the capture and started none";
+  EXPECT_TRUE(s.alive_and_answering());
+  std::optional<Decoded> png;
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return (png = clipboard_png()).has_value(); }, 5));
+  const uint32_t last = 2 * sp::kNotchRows + sp::kViewportRows - 1;
+  ASSERT_EQ(png->height, sp::kHeaderRows + last + 1 + sp::kFooterRows);
+  EXPECT_TRUE(png->bgra == expected_capture(last));
+}
+
+}  // namespace
+}  // namespace kv::testing
