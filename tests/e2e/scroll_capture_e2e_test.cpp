@@ -16,29 +16,32 @@ namespace {
 
 namespace sp = scroll_page;
 
-// The page window's top-left corner on the left monitor (scale 1).
-constexpr int kPageX = 300, kPageY = 200;
-const WindowGeometry kArea{kPageX, kPageY, sp::kWidth, sp::kWindowRows};
-
 class ScrollCaptureE2E : public ::testing::Test {
  protected:
-  void SetUp() override {
-    s.start_app();
-    ASSERT_GT(s.start_helper({KV_SCROLL_PAGE_PATH, std::to_string(kPageX), std::to_string(kPageY)}, "ready"), 0);
-    ASSERT_TRUE(XvfbSession::wait_until([&] { return s.pixel(kPageX + 10, kPageY + 30) == sp::window_pixel(10, 30, 0); }))
+  void SetUp() override { s.start_app(); }
+
+  // Opens a page window with its top-left corner at root pixel (x, y), on
+  // a monitor of `scale`; its area is what the tests capture.
+  void place_page(int x, int y, int scale) {
+    area_ = {x, y, sp::kWidth, sp::kWindowRows};
+    scale_ = scale;
+    ASSERT_GT(s.start_helper({KV_SCROLL_PAGE_PATH, std::to_string(x), std::to_string(y)}, "ready"), 0);
+    ASSERT_TRUE(XvfbSession::wait_until([&] { return s.pixel(x + 10, y + 30) == sp::window_pixel(10, 30, 0); }))
         << "the page window shows where it was asked to";
   }
 
   // The control panel, if it is on the screen.
   std::optional<AppWindow> controls() {
     for (const AppWindow& w : s.app_windows())
-      if (!w.override_redirect && w.geometry.width == 330 && w.geometry.height == 44) return w;
+      if (!w.override_redirect && w.geometry.width == 330 * scale_ && w.geometry.height == 44 * scale_) return w;
     return std::nullopt;
   }
+  // The border: 4 points around the area.
   std::optional<AppWindow> border() {
+    const int out = 4 * scale_;
     for (const AppWindow& w : s.app_windows())
-      if (w.override_redirect && w.geometry == WindowGeometry{kArea.x - 4, kArea.y - 4, kArea.width + 8,
-                                                             kArea.height + 8})
+      if (w.override_redirect &&
+          w.geometry == WindowGeometry{area_.x - out, area_.y - out, area_.width + 2 * out, area_.height + 2 * out})
         return w;
     return std::nullopt;
   }
@@ -54,9 +57,9 @@ class ScrollCaptureE2E : public ::testing::Test {
 
   // Drags the page window's area out in an open overlay.
   void drag_area() {
-    s.xdotool({"mousemove", std::to_string(kArea.x), std::to_string(kArea.y), "mousedown", "1", "mousemove",
-               std::to_string(kArea.x + 200), std::to_string(kArea.y + 200), "mousemove",
-               std::to_string(kArea.x + kArea.width), std::to_string(kArea.y + kArea.height), "mouseup", "1"});
+    s.xdotool({"mousemove", std::to_string(area_.x), std::to_string(area_.y), "mousedown", "1", "mousemove",
+               std::to_string(area_.x + 200), std::to_string(area_.y + 200), "mousemove",
+               std::to_string(area_.x + area_.width), std::to_string(area_.y + area_.height), "mouseup", "1"});
   }
   // "Scrolling Capture" in the tray menu, then the page window's area.
   void start_from_menu() {
@@ -70,15 +73,16 @@ class ScrollCaptureE2E : public ::testing::Test {
 
   // Turns the wheel over the page by `notches` (down when positive).
   void scroll(int notches) {
-    s.xdotool({"mousemove", std::to_string(kArea.x + 200), std::to_string(kArea.y + 200)});
+    s.xdotool({"mousemove", std::to_string(area_.x + 200), std::to_string(area_.y + 200)});
     s.xdotool({"click", "--repeat", std::to_string(notches < 0 ? -notches : notches), "--delay", "40",
                notches < 0 ? "4" : "5"});
   }
+  // Clicks the control panel `x_in_panel` points from its left edge.
   void click_button(int x_in_panel) {
     auto c = controls();
     ASSERT_TRUE(c);
-    s.xdotool({"mousemove", std::to_string(c->geometry.x + x_in_panel), std::to_string(c->geometry.y + 22), "click",
-               "1"});
+    s.xdotool({"mousemove", std::to_string(c->geometry.x + x_in_panel * scale_),
+               std::to_string(c->geometry.y + 22 * scale_), "click", "1"});
   }
   ::testing::AssertionResult windows_gone() {
     if (XvfbSession::wait_until([&] { return !controls() && !border(); }, 5)) return ::testing::AssertionSuccess();
@@ -93,6 +97,8 @@ class ScrollCaptureE2E : public ::testing::Test {
   }
 
   AppSession s{AppSessionOptions{}};
+  WindowGeometry area_;
+  int scale_ = 1;
 };
 
 // The window's header, the page's rows 0 to `last`, and the footer, as
@@ -112,41 +118,59 @@ std::vector<uint8_t> expected_capture(uint32_t last) {
 std::string captured(uint32_t offset) { return std::to_string(sp::kWindowRows + offset) + " px captured"; }
 
 TEST_F(ScrollCaptureE2E, DoneCopiesAndPinsThePageRowsSeenWithItsHeaderAndFooterOnce) {
-  ASSERT_NO_FATAL_FAILURE(start_from_menu());
-  ASSERT_TRUE(status_becomes(captured(0)));
-  // The red border 4 pixels around the area, the panel 12 pixels below it.
-  ASSERT_TRUE(border());
-  EXPECT_EQ(controls()->geometry, (WindowGeometry{kArea.x + 200 - 165, kArea.y + kArea.height + 12, 330, 44}));
-  EXPECT_EQ(s.pixel(kArea.x - 3, kArea.y + 100), 0xFF3B30u) << "the red line";
-
-  // Down in steps of 1, 3, 2 and 5 notches, back up 2, down 4.
+  // On the left monitor at scale 1, then on the right one at scale 2,
+  // where the frames come in device pixels: the same page pixels.
   const struct {
-    int notches;
-    const char* then;  // or the count at the furthest position
-  } steps[] = {{1, nullptr}, {3, nullptr}, {2, nullptr}, {5, nullptr}, {-2, "Too fast. Scroll back up a bit"},
-               {4, nullptr}};
-  int offset = 0, furthest = 0;
-  for (const auto& step : steps) {
-    scroll(step.notches);
-    offset += step.notches * static_cast<int>(sp::kNotchRows);
-    furthest = std::max(furthest, offset);
-    ASSERT_TRUE(status_becomes(step.then ? step.then : captured(static_cast<uint32_t>(furthest))))
-        << "after " << step.notches << " notches";
-  }
-  EXPECT_EQ(furthest, 13 * static_cast<int>(sp::kNotchRows));
+    int x, y, scale;
+  } monitors[] = {{300, 200, 1}, {1920 + 300, 100, 2}};
+  for (const auto& m : monitors) {
+    SCOPED_TRACE("scale " + std::to_string(m.scale));
+    ASSERT_NO_FATAL_FAILURE(place_page(m.x, m.y, m.scale));
+    ASSERT_NO_FATAL_FAILURE(start_from_menu());
+    ASSERT_TRUE(status_becomes(captured(0)));
+    // The red border 4 points around the area, the panel 12 points below
+    // it.
+    ASSERT_TRUE(border());
+    EXPECT_EQ(controls()->geometry, (WindowGeometry{area_.x + area_.width / 2 - 165 * m.scale,
+                                                    area_.y + area_.height + 12 * m.scale, 330 * m.scale,
+                                                    44 * m.scale}));
+    EXPECT_EQ(s.pixel(area_.x - 3 * m.scale, area_.y + 100), 0xFF3B30u) << "the red line";
 
-  click_button(285);  // Done
-  ASSERT_TRUE(windows_gone());
-  EXPECT_TRUE(s.alive_and_answering());
-  const uint32_t last = static_cast<uint32_t>(furthest) + sp::kViewportRows - 1;
-  std::optional<Decoded> png;
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return (png = clipboard_png()).has_value(); }, 5));
-  ASSERT_EQ(png->width, sp::kWidth);
-  ASSERT_EQ(png->height, sp::kHeaderRows + last + 1 + sp::kFooterRows);
-  EXPECT_TRUE(png->bgra == expected_capture(last)) << "the header once, page rows 0 to " << last << ", the footer once";
+    // Down in steps of 1, 3, 2 and 5 notches, back up 2, down 4.
+    const struct {
+      int notches;
+      const char* then;  // or the count at the furthest position
+    } steps[] = {{1, nullptr}, {3, nullptr}, {2, nullptr}, {5, nullptr}, {-2, "Too fast. Scroll back up a bit"},
+                 {4, nullptr}};
+    int offset = 0, furthest = 0;
+    for (const auto& step : steps) {
+      scroll(step.notches);
+      offset += step.notches * static_cast<int>(sp::kNotchRows);
+      furthest = std::max(furthest, offset);
+      ASSERT_TRUE(status_becomes(step.then ? step.then : captured(static_cast<uint32_t>(furthest))))
+          << "after " << step.notches << " notches";
+    }
+    EXPECT_EQ(furthest, 13 * static_cast<int>(sp::kNotchRows));
+
+    click_button(285);  // Done
+    ASSERT_TRUE(windows_gone());
+    EXPECT_TRUE(XvfbSession::wait_until([&] {
+      auto t = s.toast();
+      return t && t->name == "Scrolling capture copied. \u2318S on the pin saves it";
+    }));
+    EXPECT_TRUE(s.alive_and_answering());
+    const uint32_t last = static_cast<uint32_t>(furthest) + sp::kViewportRows - 1;
+    std::optional<Decoded> png;
+    ASSERT_TRUE(XvfbSession::wait_until([&] { return (png = clipboard_png()).has_value(); }, 5));
+    ASSERT_EQ(png->width, sp::kWidth);
+    ASSERT_EQ(png->height, sp::kHeaderRows + last + 1 + sp::kFooterRows);
+    EXPECT_TRUE(png->bgra == expected_capture(last))
+        << "the header once, page rows 0 to " << last << ", the footer once";
+  }
 }
 
 TEST_F(ScrollCaptureE2E, CancelCopiesAndPinsNothing) {
+  ASSERT_NO_FATAL_FAILURE(place_page(300, 200, 1));
   ASSERT_NO_FATAL_FAILURE(start_from_menu());
   ASSERT_TRUE(status_becomes(captured(0)));
   scroll(3);
@@ -161,6 +185,7 @@ TEST_F(ScrollCaptureE2E, CancelCopiesAndPinsNothing) {
 }
 
 TEST_F(ScrollCaptureE2E, TheShortcutFinishesARunningCapture) {
+  ASSERT_NO_FATAL_FAILURE(place_page(300, 200, 1));
   // Started this time from the overlay of the shortcut, with S.
   s.xdotool({"mousemove", "100", "100"});
   s.xdotool({"key", "super+shift+2"});
