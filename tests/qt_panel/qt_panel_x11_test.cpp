@@ -173,6 +173,22 @@ TEST(QtPanelX11, EachDescriptionBecomesTheWindowItAsksFor) {
   }
 }
 
+// A window of `rgb` at root pixels (100, 100) to (500, 400) that listens
+// for button presses on the session's connection.
+xcb_window_t window_listening_for_presses(uint32_t rgb) {
+  testing::TestWindowSpec spec;
+  spec.x = 100;
+  spec.y = 100;
+  spec.width = 400;
+  spec.height = 300;
+  spec.rgb = rgb;
+  const xcb_window_t w = session().create_window(spec);
+  const uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS;
+  xcb_change_window_attributes(session().connection(), w, XCB_CW_EVENT_MASK, &mask);
+  session().sync();
+  return w;
+}
+
 struct ClickHooks : ViewHooks {
   int presses = 0;
   void mouse_down(const MouseEvent&) override { ++presses; }
@@ -183,15 +199,7 @@ TEST(QtPanelX11, ClicksGoThroughAPanelThatPassesThemOnAndNotThroughOthers) {
   QtPanelFactory factory;
   for (const bool passes : {true, false}) {
     // A window below, listening for presses, and a panel over its middle.
-    testing::TestWindowSpec spec;
-    spec.x = 100;
-    spec.y = 100;
-    spec.width = 400;
-    spec.height = 300;
-    const xcb_window_t below = session().create_window(spec);
-    const uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS;
-    xcb_change_window_attributes(c, below, XCB_CW_EVENT_MASK, &mask);
-    session().sync();
+    const xcb_window_t below = window_listening_for_presses(0xffffff);
     auto hooks = std::make_shared<ClickHooks>();
     PanelDescription d = describe(PanelRole::Toast, {250, 720 - 300, 100, 50}, kLevelToast, PanelKeyboard::Never);
     d.passes_input_through = passes;
@@ -268,16 +276,7 @@ TEST(QtPanelX11, AnOutlineIsItsLineAloneAndPassesClicksAndTheWheelOn) {
   xcb_connection_t* c = session().connection();
   // A window beneath, listening for presses, and an outline over part of
   // it: root pixels (150, 150) to (350, 250).
-  testing::TestWindowSpec spec;
-  spec.x = 100;
-  spec.y = 100;
-  spec.width = 400;
-  spec.height = 300;
-  spec.rgb = 0x2080ff;
-  const xcb_window_t below = session().create_window(spec);
-  const uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS;
-  xcb_change_window_attributes(c, below, XCB_CW_EVENT_MASK, &mask);
-  session().sync();
+  const xcb_window_t below = window_listening_for_presses(0x2080ff);
   PanelDescription d = describe(PanelRole::ScrollBorder, {150, 720 - 250, 200, 100}, kLevelStatus, PanelKeyboard::Never);
   d.passes_input_through = true;
   d.on_every_workspace = true;
