@@ -3,6 +3,7 @@
 // whole frame from the request through the X11 capture to the stitched rows,
 // and the memory of a capture that reaches the 40,000-row limit.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <xcb/xcb.h>
 
 #include <condition_variable>
@@ -169,32 +170,6 @@ struct PageScreenshots : kv::ScreenshotService {
 
 const kv::Rect kArea{0, 0, kWidth, kHeight};  // points at scale 1 on the bench's screen
 
-// The main thread's work for one frame while the user scrolls: the
-// request, then the delivery: pixels, conversion, stitching, the label.
-void BM_ScrollFrameMainThread(benchmark::State& state) {
-  Platform p;
-  PageScreenshots shots;
-  kv::Service<kv::ScreenshotService>::Scoped installed{&shots};
-  bool fresh = true;
-  for (auto _ : state) {
-    if (fresh) {
-      state.PauseTiming();
-      kv::cancel_scroll_capture();
-      shots.top = 0;
-      kv::start_scroll_capture(kArea, 1);
-      p.dispatch.run_one();  // the first frame
-      fresh = false;
-      state.ResumeTiming();
-    }
-    shots.top += kStep;
-    kv::capture_scroll_frame();
-    p.dispatch.run_one();
-    fresh = kv::scroll_session_slot().borrow("bench")->stitch.captured_rows() >= kv::kMaxStitchRows;
-  }
-  kv::cancel_scroll_capture();
-}
-BENCHMARK(BM_ScrollFrameMainThread)->Unit(benchmark::kMillisecond);
-
 // A private 2880 x 1800 X screen whose root shows the page, scrolled by
 // copying from a server-side copy of it.
 struct PageScreen {
@@ -239,6 +214,87 @@ kv::X11CaptureOptions on_page_screen() {
   return o;
 }
 
+// Resident memory of the process, and its peak since the last reset.
+struct Memory {
+  size_t rss = 0, peak = 0;
+};
+Memory memory() {
+  std::ifstream in("/proc/self/status");
+  Memory m;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) m.rss = std::stoull(line.substr(6)) * 1024;
+    if (line.rfind("VmHWM:", 0) == 0) m.peak = std::stoull(line.substr(6)) * 1024;
+  }
+  return m;
+}
+bool reset_peak() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+  return static_cast<bool>(out);
+}
+
+// A capture scrolled 300 rows a frame until the 40,000-row limit, through
+// the X11 capture, then Done. Counters: the final image's size, the peak
+// resident memory above the start during the session and through Done,
+// each as a multiple of the final image (Done's peak includes the PNG put
+// on the clipboard, `png_mb`).
+void BM_ScrollCaptureMemory(benchmark::State& state) {
+  Platform p;
+  page_screen();
+  for (auto _ : state) {
+    kv::X11ScreenshotService service({}, on_page_screen());
+    kv::Service<kv::ScreenshotService>::Scoped installed{&service};
+    page_screen().show(0);
+    malloc_trim(0);  // what earlier runs left to the allocator goes back first
+    const size_t base = memory().rss;
+    if (!reset_peak()) state.SkipWithError("the peak cannot be reset here");
+    kv::start_scroll_capture(kArea, 1);
+    p.dispatch.run_one();
+    for (uint32_t top = 300;; top += 300) {
+      page_screen().show(top);
+      kv::capture_scroll_frame();
+      p.dispatch.run_one();
+      if (kv::scroll_session_slot().borrow("bench")->stitch.captured_rows() >= kv::kMaxStitchRows) break;
+    }
+    const size_t session_peak = memory().peak - base;
+    reset_peak();
+    kv::finish_scroll_capture();
+    const size_t done_peak = memory().peak - base;
+    const double image = static_cast<double>(kv::kMaxStitchRows * kStride);
+    state.counters["image_mb"] = image / 1e6;
+    state.counters["session_peak_x"] = static_cast<double>(session_peak) / image;
+    state.counters["done_peak_x"] = static_cast<double>(done_peak) / image;
+    state.counters["png_mb"] = static_cast<double>(p.pasteboard.png_bytes) / 1e6;
+  }
+}
+BENCHMARK(BM_ScrollCaptureMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The main thread's work for one frame while the user scrolls: the
+// request, then the delivery: pixels, conversion, stitching, the label.
+void BM_ScrollFrameMainThread(benchmark::State& state) {
+  Platform p;
+  PageScreenshots shots;
+  kv::Service<kv::ScreenshotService>::Scoped installed{&shots};
+  bool fresh = true;
+  for (auto _ : state) {
+    if (fresh) {
+      state.PauseTiming();
+      kv::cancel_scroll_capture();
+      shots.top = 0;
+      kv::start_scroll_capture(kArea, 1);
+      p.dispatch.run_one();  // the first frame
+      fresh = false;
+      state.ResumeTiming();
+    }
+    shots.top += kStep;
+    kv::capture_scroll_frame();
+    p.dispatch.run_one();
+    fresh = kv::scroll_session_slot().borrow("bench")->stitch.captured_rows() >= kv::kMaxStitchRows;
+  }
+  kv::cancel_scroll_capture();
+}
+BENCHMARK(BM_ScrollFrameMainThread)->Unit(benchmark::kMillisecond);
+
 // One frame from the request to its rows stitched on the main thread: the
 // grab of the area through shared memory on a worker, the main queue, the
 // conversion and stitching. `main_thread_ms` is the part on the main thread.
@@ -278,60 +334,6 @@ void BM_ScrollFrameThroughX11(benchmark::State& state) {
   state.counters["main_thread_ms"] = benchmark::Counter(main_thread / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ScrollFrameThroughX11)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Resident memory of the process, and its peak since the last reset.
-struct Memory {
-  size_t rss = 0, peak = 0;
-};
-Memory memory() {
-  std::ifstream in("/proc/self/status");
-  Memory m;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) m.rss = std::stoull(line.substr(6)) * 1024;
-    if (line.rfind("VmHWM:", 0) == 0) m.peak = std::stoull(line.substr(6)) * 1024;
-  }
-  return m;
-}
-bool reset_peak() {
-  std::ofstream out("/proc/self/clear_refs");
-  out << "5";
-  return static_cast<bool>(out);
-}
-
-// A capture scrolled 300 rows a frame until the 40,000-row limit, through
-// the X11 capture, then Done. Counters: the final image's size, the peak
-// resident memory above the start during the session and through Done,
-// each as a multiple of the final image (Done's peak includes the PNG put
-// on the clipboard, `png_mb`).
-void BM_ScrollCaptureMemory(benchmark::State& state) {
-  Platform p;
-  page_screen();
-  for (auto _ : state) {
-    kv::X11ScreenshotService service({}, on_page_screen());
-    kv::Service<kv::ScreenshotService>::Scoped installed{&service};
-    page_screen().show(0);
-    const size_t base = memory().rss;
-    if (!reset_peak()) state.SkipWithError("the peak cannot be reset here");
-    kv::start_scroll_capture(kArea, 1);
-    p.dispatch.run_one();
-    for (uint32_t top = 300;; top += 300) {
-      page_screen().show(top);
-      kv::capture_scroll_frame();
-      p.dispatch.run_one();
-      if (kv::scroll_session_slot().borrow("bench")->stitch.captured_rows() >= kv::kMaxStitchRows) break;
-    }
-    const size_t session_peak = memory().peak - base;
-    reset_peak();
-    kv::finish_scroll_capture();
-    const size_t done_peak = memory().peak - base;
-    const double image = static_cast<double>(kv::kMaxStitchRows * kStride);
-    state.counters["image_mb"] = image / 1e6;
-    state.counters["session_peak_x"] = static_cast<double>(session_peak) / image;
-    state.counters["done_peak_x"] = static_cast<double>(done_peak) / image;
-    state.counters["png_mb"] = static_cast<double>(p.pasteboard.png_bytes) / 1e6;
-  }
-}
-BENCHMARK(BM_ScrollCaptureMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
