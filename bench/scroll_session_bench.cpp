@@ -30,13 +30,11 @@
 #include "scroll/scroll_session.h"
 #include "support/xvfb_session.h"
 
+#include "scrolling_frames.h"
+
 namespace {
 
-constexpr uint32_t kWidth = 2880;
-constexpr uint32_t kHeight = 1800;
-constexpr uint32_t kStep = 40;      // rows scrolled between two frames
-constexpr uint32_t kPeriod = 3600;  // the page repeats after this many rows
-constexpr uint32_t kPageRows = kPeriod + kHeight;
+using namespace scrolling_frames;
 constexpr size_t kStride = size_t{kWidth} * 4;
 
 // A page like a document: lines of dark "words" on light paper, every row

@@ -12,13 +12,11 @@
 #include "stitch/row_hash.h"
 #include "stitch/stitch_state.h"
 
+#include "scrolling_frames.h"
+
 namespace {
 
-constexpr uint32_t kWidth = 2880;
-constexpr uint32_t kHeight = 1800;
-constexpr uint32_t kStep = 40;     // rows scrolled between two frames
-constexpr uint32_t kPeriod = 3600;  // the page repeats after this many rows
-constexpr uint32_t kPageRows = kPeriod + kHeight;
+using namespace scrolling_frames;
 
 // A page like a document: mostly rows of varied pixels, a third white
 // rows. Pixels are B,G,R and a padding byte of 0, as X11 captures them.
