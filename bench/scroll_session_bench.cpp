@@ -124,6 +124,7 @@ struct NullPanel : kv::Panel {
   bool has_keyboard() const override { return false; }
   bool is_visible() const override { return true; }
   kv::Rect frame() const override { return {}; }
+  void set_frame(kv::Rect) override {}
 };
 struct NullPanels : kv::PanelFactory {
   std::unique_ptr<kv::Panel> make_panel(const kv::PanelDescription&) override { return std::make_unique<NullPanel>(); }

@@ -84,6 +84,14 @@ class ScrollCaptureE2E : public ::testing::Test {
     s.xdotool({"mousemove", std::to_string(c->geometry.x + x_in_panel * scale_),
                std::to_string(c->geometry.y + 22 * scale_), "click", "1"});
   }
+  // A pin of an image of `width` x `height` pixels, shown one for one.
+  std::optional<AppWindow> pin_of(uint32_t width, uint32_t height) {
+    for (const AppWindow& w : s.app_windows())
+      if (!w.override_redirect && w.geometry.width == static_cast<int>(width) &&
+          w.geometry.height >= static_cast<int>(height) && w.geometry.height <= static_cast<int>(height) + 1)
+        return w;
+    return std::nullopt;
+  }
   ::testing::AssertionResult windows_gone() {
     if (XvfbSession::wait_until([&] { return !controls() && !border(); }, 5)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the border or the control panel is still on the screen";
@@ -164,8 +172,29 @@ TEST_F(ScrollCaptureE2E, DoneCopiesAndPinsThePageRowsSeenWithItsHeaderAndFooterO
     ASSERT_TRUE(XvfbSession::wait_until([&] { return (png = clipboard_png()).has_value(); }, 5));
     ASSERT_EQ(png->width, sp::kWidth);
     ASSERT_EQ(png->height, sp::kHeaderRows + last + 1 + sp::kFooterRows);
-    EXPECT_TRUE(png->bgra == expected_capture(last))
-        << "the header once, page rows 0 to " << last << ", the footer once";
+    const std::vector<uint8_t> want = expected_capture(last);
+    EXPECT_TRUE(png->bgra == want) << "the header once, page rows 0 to " << last << ", the footer once";
+
+    // The pin shows the same pixels, under its thin border: one for one at
+    // scale 1. (At scale 2 a window is a whole number of points high, so
+    // the pin of an image of an odd number of rows is one pixel taller and
+    // its pixels are stretched to it.)
+    std::optional<AppWindow> pin;
+    ASSERT_TRUE(XvfbSession::wait_until([&] { return (pin = pin_of(png->width, png->height)).has_value(); }, 5));
+    if (m.scale == 1) {
+      const std::vector<uint32_t> shown = s.pixels(pin->geometry);
+      int wrong = 0;
+      for (size_t y = 1; y + 1 < png->height; ++y)
+        for (size_t x = 1; x + 1 < png->width; ++x) {
+          const uint8_t* w = &want[(y * png->width + x) * 4];
+          wrong += shown[y * png->width + x] != (uint32_t(w[2]) << 16 | uint32_t(w[1]) << 8 | w[0]);
+        }
+      EXPECT_EQ(wrong, 0) << "pixels of the pin that differ from the capture";
+    }
+    // Done with it: Escape closes the pin under the pointer.
+    s.xdotool({"mousemove", std::to_string(pin->geometry.x + 50), std::to_string(pin->geometry.y + 50), "click", "1",
+               "key", "Escape"});
+    EXPECT_TRUE(XvfbSession::wait_until([&] { return !pin_of(png->width, png->height); }, 5));
   }
 }
 

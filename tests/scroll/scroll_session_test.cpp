@@ -245,6 +245,13 @@ TEST_F(ScrollSessionTest, DoneCopiesTheHeaderThePageRowsSeenAndTheFooterOnce) {
   ASSERT_EQ(png->height, kHeader + 132 + kFooter);
   EXPECT_TRUE(png->bgra == expected_capture(131)) << "header, page rows 0 to 131, footer";
   EXPECT_EQ(toast(), kCopiedText);
+  // Pinned at the session's scale: 32 x 70 points, centred on the visible
+  // frame, its top 7.5 % of the visible height below the visible top.
+  ASSERT_EQ(p.panels.made.size(), 4u) << "border, controls, pin, toast";
+  const FakePanel& pin = *p.panels.made[2];
+  EXPECT_EQ(pin.description.role, PanelRole::Pin);
+  EXPECT_EQ(pin.description.frame, (Rect{704, 875 - 70 - 65.625, 32, 70}));
+  EXPECT_TRUE(pin.visible);
 
   in_flight[0].completion(window_frame(60));
   p.dispatch.drain_main();
@@ -272,6 +279,8 @@ TEST_F(ScrollSessionTest, AFailedCopyIsNotToldAsACopy) {
   deliver(window_frame(0));
   finish_scroll_capture();
   EXPECT_EQ(toast(), "Couldn't copy the scrolling capture. \u2318S on the pin saves it");
+  ASSERT_GE(p.panels.made.size(), 3u);
+  EXPECT_EQ(p.panels.made[2]->description.role, PanelRole::Pin) << "pinned all the same";
   EXPECT_FALSE(scroll_session_exists());
 }
 
