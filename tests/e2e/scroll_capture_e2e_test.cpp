@@ -229,7 +229,8 @@ TEST_F(ScrollCaptureE2E, TheShortcutFinishesARunningCapture) {
 
   s.xdotool({"key", "super+shift+2"});
   ASSERT_TRUE(windows_gone());
-  EXPECT_TRUE(s.overlays().empty()) << "the press finished the capture and started none";
+  EXPECT_FALSE(XvfbSession::wait_until([&] { return !s.overlays().empty(); }, 1))
+      << "the press finished the capture and started none";
   EXPECT_TRUE(s.alive_and_answering());
   std::optional<Decoded> png;
   ASSERT_TRUE(XvfbSession::wait_until([&] { return (png = clipboard_png()).has_value(); }, 5));
