@@ -13,8 +13,12 @@ deps:
 test-deps:
 	@scripts/ensure-packages.sh packages.txt test-packages.txt
 
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+
+# A build folder that `make run` makes holds the program alone (it needs no
+# test packages); `make test` turns the tests on in it.
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	$(CONFIGURE) -DKV_BUILD_TESTS=OFF
 
 # kestrovin_launcher is the program as started (src/app/kestrovin); it
 # builds kestrovin-app, the whole program, too.
@@ -24,7 +28,8 @@ build: deps $(BUILD)/build.ninja
 run: build
 	@scripts/run.sh $(BUILD)/src/app/kestrovin
 
-test: test-deps $(BUILD)/build.ninja
+test: test-deps
+	$(CONFIGURE) -DKV_BUILD_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory asan

@@ -23,4 +23,8 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # A font package configured after fontconfig's own can leave the font
+  # cache stale; every program that loads fonts (openbox among them) then
+  # rescans them all as it starts.
+  if command -v fc-cache >/dev/null; then fc-cache; fi
 fi

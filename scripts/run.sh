@@ -15,20 +15,33 @@ else
   echo "kestrovin: no DISPLAY; starting a private virtual display (Xvfb with openbox and a tray)." >&2
 fi
 out=$(mktemp)
-"$here/xsession.sh" 1920x1080 >"$out" &
-session=$!
 runtime=
-trap 'kill $session 2>/dev/null; wait $session 2>/dev/null; rm -f "$out"; [[ -n "$runtime" ]] && rm -rf "$runtime"' EXIT INT TERM
-for _ in $(seq 100); do
-  [[ -s "$out" ]] && break
+# The session runs in a process group of its own, so that Ctrl-C reaches
+# Kestrovin alone; the session is ended after it, and ends by itself
+# should this script go.
+setsid "$here/xsession.sh" 1920x1080 >"$out" &
+session=$!
+cleanup() {
+  local status=$?
+  kill $session 2>/dev/null || true
+  wait $session 2>/dev/null || true
+  rm -f "$out"
+  [[ -z "$runtime" ]] || rm -rf "$runtime"
+  exit $status
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+# It prints the display once its window manager has placed the tray.
+while [[ ! -s "$out" ]] && kill -0 $session 2>/dev/null; do
   sleep 0.05
 done
 export DISPLAY=$(head -n1 "$out")
+[[ -n "$DISPLAY" ]] || { echo "kestrovin: the virtual display did not start" >&2; exit 1; }
 if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
   runtime=$(mktemp -d -t kestrovin-runtime.XXXXXX)
   chmod 700 "$runtime"
   export XDG_RUNTIME_DIR=$runtime
 fi
-[[ -n "$DISPLAY" ]] || { echo "kestrovin: the virtual display did not start" >&2; exit 1; }
 echo "kestrovin: running on virtual display $DISPLAY (e.g. DISPLAY=$DISPLAY xdotool ..., or DISPLAY=$DISPLAY import -window root shot.png). Ctrl-C quits." >&2
 "$app"

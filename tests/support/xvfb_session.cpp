@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -206,21 +207,39 @@ void XvfbSession::start(const XvfbOptions& options) {
     destroy_window(create_window(probe));
   }
 
-  if (options.tray) {
+  if (options.tray) start_tray();
+}
+
+void XvfbSession::start_tray() {
+  // With a window manager, the tray is ready once the manager has placed
+  // its panel: a request that reached openbox while it was starting can
+  // stay unread (it is poked meanwhile), and a tray host whose panel is
+  // still not placed is started again.
+  const xcb_atom_t tray = atom("_NET_SYSTEM_TRAY_S0");
+  const auto ready = [&] {
+    auto* r = xcb_get_selection_owner_reply(conn_, xcb_get_selection_owner(conn_, tray), nullptr);
+    const bool owned = r && r->owner != XCB_NONE;
+    std::free(r);
+    if (!owned) return false;
+    if (!window_manager_ || tray_panel_placed()) return true;
+    poke_window_manager();
+    return false;
+  };
+  for (int attempt = 0; attempt < 3; ++attempt) {
     const pid_t pid = spawn({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
                              "32", "--SetDockType", "true"},
                             Group::Server, -1, -1, log_fd_);
     if (pid < 0) throw std::runtime_error("cannot start trayer");
     helpers_.push_back(pid);
-    const xcb_atom_t tray = atom("_NET_SYSTEM_TRAY_S0");
-    const bool up = wait_until([&] {
-      auto* r = xcb_get_selection_owner_reply(conn_, xcb_get_selection_owner(conn_, tray), nullptr);
-      const bool owned = r && r->owner != XCB_NONE;
-      std::free(r);
-      return owned;
-    }, 20);
-    if (!up) throw std::runtime_error("trayer did not start" + log_tail());
+    if (wait_until([&] { return ready() || reap(pid, 0); }, 10) && !reap(pid, 0)) return;
+    ::kill(pid, SIGTERM);
+    if (!reap(pid, 3)) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    helpers_.pop_back();
   }
+  throw std::runtime_error("trayer did not start, or its panel was never placed" + log_tail());
 }
 
 void XvfbSession::stop() {
@@ -356,6 +375,44 @@ bool XvfbSession::is_managed(xcb_window_t window) {
   const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
   std::free(a);
   return viewable;
+}
+
+std::optional<xcb_window_t> XvfbSession::tray_panel() {
+  // trayer's panel: a top-level window (or one in a frame) of class
+  // "panel", "trayer".
+  static constexpr std::string_view kClass{"panel\0trayer\0", 13};
+  std::vector<xcb_window_t> candidates;
+  auto* t = xcb_query_tree_reply(conn_, xcb_query_tree(conn_, root()), nullptr);
+  if (!t) return std::nullopt;
+  const xcb_window_t* kids = xcb_query_tree_children(t);
+  for (int i = 0; i < xcb_query_tree_children_length(t); ++i) {
+    candidates.push_back(kids[i]);
+    auto* f = xcb_query_tree_reply(conn_, xcb_query_tree(conn_, kids[i]), nullptr);
+    if (!f) continue;
+    const xcb_window_t* inner = xcb_query_tree_children(f);
+    candidates.insert(candidates.end(), inner, inner + xcb_query_tree_children_length(f));
+    std::free(f);
+  }
+  std::free(t);
+  for (const xcb_window_t w : candidates) {
+    auto* r = xcb_get_property_reply(
+        conn_, xcb_get_property(conn_, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 16), nullptr);
+    const bool match =
+        r && std::string_view(static_cast<const char*>(xcb_get_property_value(r)),
+                              static_cast<size_t>(xcb_get_property_value_length(r))) == kClass;
+    std::free(r);
+    if (match) return w;
+  }
+  return std::nullopt;
+}
+
+bool XvfbSession::tray_panel_placed() {
+  // Placed: managed, at the top edge and away from the origin, where the
+  // panel waits until the window manager has handled it.
+  const auto panel = tray_panel();
+  if (!panel || !is_managed(*panel)) return false;
+  const WindowGeometry g = top_level_geometry(*panel);
+  return g.y == 0 && g.x > 0;
 }
 
 void XvfbSession::poke_window_manager() {

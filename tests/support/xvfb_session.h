@@ -128,6 +128,9 @@ class XvfbSession {
   bool has_wm_check();
   bool is_managed(xcb_window_t window);
   void poke_window_manager();
+  void start_tray();
+  std::optional<xcb_window_t> tray_panel();
+  bool tray_panel_placed();
 
   std::string temp_dir_, runtime_dir_, display_, log_path_;
   int log_fd_ = -1;
