@@ -4,7 +4,8 @@
 # as root, from a clone of this checkout. Needs root, debootstrap and
 # unshare on the host; it is not part of `make test`.
 #
-#   scripts/fresh-debian.sh [--cache DIR] [--runs N] [--tests N] [--keep | --root DIR]
+#   scripts/fresh-debian.sh [--cache DIR] [--runs N] [--tests N] [--test-first]
+#                           [--keep | --root DIR]
 #
 # Each call unpacks a new root from the cached base (made with debootstrap
 # on first use), copies this checkout into it (committed history plus the
@@ -12,9 +13,10 @@
 # namespace, and there runs `make run` N times (default 1), checking each
 # time that Kestrovin's icon shows in the tray of the private session and
 # that Kestrovin answers, then stopping it as Ctrl-C would; then `make test`
-# N times (default 1). Downloaded packages are kept in the cache folder for
-# the next call. Exit status 0 when every step passed. --keep leaves the
-# root in the cache folder; --root DIR tries again in such a root.
+# N times (default 1), or before `make run` with --test-first. Downloaded
+# packages are kept in the cache folder for the next call. Exit status 0
+# when every step passed. --keep leaves the root in the cache folder;
+# --root DIR tries again in such a root.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,6 +32,7 @@ fi
 runs=1
 tests=1
 keep=0
+test_first=0
 reuse=
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/kestrovin-fresh-debian
 while (($#)); do
@@ -38,8 +41,9 @@ while (($#)); do
     --runs) runs=$2; shift 2 ;;
     --tests) tests=$2; shift 2 ;;
     --keep) keep=1; shift ;;
+    --test-first) test_first=1; shift ;;
     --root) reuse=$2; keep=1; shift 2 ;;
-    *) echo "usage: $0 [--cache DIR] [--runs N] [--tests N] [--keep | --root DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--cache DIR] [--runs N] [--tests N] [--test-first] [--keep | --root DIR]" >&2; exit 2 ;;
   esac
 done
 
@@ -55,6 +59,15 @@ pids_of() {
     [[ "${exe##*/}" == "$1" ]] && echo "${p#/proc/}"
   done
   return 0
+}
+
+# Every process of this namespace but the first, one "PID NAME STATE" each.
+running() {
+  local p
+  for p in /proc/[0-9]*; do
+    [[ ${p#/proc/} == 1 ]] && continue
+    awk '/^(Name|State):/ {printf "%s ", $2}' "$p/status" 2>/dev/null && echo "${p#/proc/};"
+  done | tr '\n' ' '
 }
 
 # The application's windows on $DISPLAY that are viewable, one
@@ -141,10 +154,13 @@ one_run() {  # one_run N: `make run`, check it, stop it
   # Ctrl-C: the terminal sends SIGINT to the whole foreground group.
   kill -INT -- -"$make_pid" 2>/dev/null || true
   if ! wait_for 15 ended "$make_pid"; then
-    [[ $result == ok ]] && result="make run did not end on Ctrl-C"
+    [[ $result == ok ]] && result="make run did not end on Ctrl-C; still running: $(running)"
     kill -KILL -- -"$make_pid" 2>/dev/null || true
   fi
   wait "$make_pid" 2>/dev/null || true
+  if grep -q 'connection broke' "$log" && [[ $result == ok ]]; then
+    result="the X server went before Kestrovin on Ctrl-C"
+  fi
   left=$(for p in kestrovin Xvfb openbox trayer; do pids_of "$p"; done | tr '\n' ' ')
   if [[ -n "$left" ]]; then
     [[ $result == ok ]] && result="left running after Ctrl-C: $left"
@@ -173,8 +189,13 @@ one_test() {  # one_test N
 if ((inside)); then
   cd "$repo"
   failed=0
+  if ((test_first)); then
+    for ((i = 1; i <= tests; i++)); do one_test "$i" || failed=1; done
+  fi
   for ((i = 1; i <= runs; i++)); do one_run "$i" || failed=1; done
-  for ((i = 1; i <= tests; i++)); do one_test "$i" || failed=1; done
+  if ((!test_first)); then
+    for ((i = 1; i <= tests; i++)); do one_test "$i" || failed=1; done
+  fi
   exit $failed
 fi
 
@@ -222,8 +243,12 @@ fi
 git -C "$repo" ls-files -z -co --exclude-standard | (cd "$repo" && tar --null -T - -cf -) | tar -C "$root/root/kestrovin" -xf -
 
 say "trying in $root"
+inner_args=(--runs "$runs" --tests "$tests")
+((test_first)) && inner_args+=(--test-first)
 # unshare passes no signal on; killing it kills the namespace's first
-# process, and every process in it with that.
+# process, and every process in it with that. Started in the background,
+# it would pass SIGINT on ignored: inside, it is made plain again, so that
+# Ctrl-C works there as it does on a terminal.
 unshare --mount --pid --fork --kill-child -- bash -c '
   set -e
   r=$1 debs=$2
@@ -235,10 +260,10 @@ unshare --mount --pid --fork --kill-child -- bash -c '
   mount -t tmpfs -o mode=1777 tmpfs "$r/dev/shm"
   mount -t tmpfs -o mode=755 tmpfs "$r/run"
   mount --bind "$debs" "$r/var/cache/apt/archives"
-  exec chroot "$r" /usr/bin/env -i HOME=/root TERM=dumb \
+  exec chroot "$r" /usr/bin/env -i --default-signal=INT,QUIT HOME=/root TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     bash /root/kestrovin/scripts/fresh-debian.sh --inside "$@"
-' _ "$root" "$cache/debs" --runs "$runs" --tests "$tests" &
+' _ "$root" "$cache/debs" "${inner_args[@]}" &
 ns=$!
 trap 'kill -KILL $ns 2>/dev/null; wait $ns; exit 130' INT TERM
 wait $ns
