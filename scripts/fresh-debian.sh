@@ -266,4 +266,13 @@ unshare --mount --pid --fork --kill-child -- bash -c '
 ' _ "$root" "$cache/debs" "${inner_args[@]}" &
 ns=$!
 trap 'kill -KILL $ns 2>/dev/null; wait $ns; exit 130' INT TERM
-wait $ns
+status=0
+wait $ns || status=$?
+if ((status)); then
+  # The logs of the failed trial stay in the cache folder.
+  logs=$cache/logs/$(basename "$root")
+  mkdir -p "$logs"
+  cp "$root"/tmp/make-*.log "$logs"/ 2>/dev/null || true
+  say "logs in $logs"
+fi
+exit $status
