@@ -74,7 +74,7 @@ running() {
 # "ID WIDTHxHEIGHT+X+Y OVERRIDE" line each (absolute position).
 app_windows() {
   local id info
-  xwininfo -root -tree 2>/dev/null | grep -i '("kestrovin"' | awk '{print $1}' | while read -r id; do
+  xwininfo -root -tree 2>/dev/null | grep ' "Kestrovin")' | awk '{print $1}' | while read -r id; do
     info=$(xwininfo -id "$id" 2>/dev/null) || continue
     grep -q 'Map State: IsViewable' <<<"$info" || continue
     awk -v id="$id" '
@@ -139,7 +139,7 @@ one_run() {  # one_run N: `make run`, check it, stop it
     else
       icon=$(tray_icon 1920 1080)
       # A second launch pops the running one's menu up: it answers.
-      app=$(pids_of kestrovin | head -n1)
+      app=$( (pids_of kestrovin-app; pids_of kestrovin) | head -n1)
       runtime=$(tr '\0' '\n' <"/proc/$app/environ" | sed -n 's/^XDG_RUNTIME_DIR=//p')
       if ! XDG_RUNTIME_DIR=$runtime build/src/app/kestrovin >>"$log" 2>&1; then
         result="a second launch failed"
@@ -161,7 +161,7 @@ one_run() {  # one_run N: `make run`, check it, stop it
   if grep -q 'connection broke' "$log" && [[ $result == ok ]]; then
     result="the X server went before Kestrovin on Ctrl-C"
   fi
-  left=$(for p in kestrovin Xvfb openbox trayer; do pids_of "$p"; done | tr '\n' ' ')
+  left=$(for p in kestrovin kestrovin-app Xvfb openbox trayer; do pids_of "$p"; done | tr '\n' ' ')
   if [[ -n "$left" ]]; then
     [[ $result == ok ]] && result="left running after Ctrl-C: $left"
     kill -KILL $left 2>/dev/null || true

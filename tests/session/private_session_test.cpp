@@ -86,8 +86,16 @@ struct Found {
   bool override_redirect = false;
 };
 
-// Every viewable window anywhere in the tree whose WM_CLASS is `wm_class`
-// (instance and class, each ended by a zero byte).
+// The class part of a WM_CLASS value ("instance\0class\0").
+std::string class_of(const std::string& wm_class) {
+  const size_t start = wm_class.find('\0');
+  if (start == std::string::npos) return {};
+  const size_t end = wm_class.find('\0', start + 1);
+  return wm_class.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+}
+
+// Every viewable window anywhere in the tree whose WM_CLASS has the class
+// `wm_class`.
 std::vector<Found> viewable_windows(xcb_connection_t* c, const std::string& wm_class) {
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   std::vector<Found> out;
@@ -102,7 +110,7 @@ std::vector<Found> viewable_windows(xcb_connection_t* c, const std::string& wm_c
       const bool override_redirect = a && a->override_redirect;
       std::free(a);
       if (!viewable) continue;
-      if (string_property(c, w, XCB_ATOM_WM_CLASS) == wm_class) {
+      if (class_of(string_property(c, w, XCB_ATOM_WM_CLASS)) == wm_class) {
         auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
         auto* t = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr);
         if (g && t) out.push_back({w, {t->dst_x, t->dst_y, g->width, g->height}, override_redirect});
@@ -117,8 +125,8 @@ std::vector<Found> viewable_windows(xcb_connection_t* c, const std::string& wm_c
   return out;
 }
 
-const std::string kPanelClass{"panel\0trayer\0", 13};
-const std::string kAppClass{"kestrovin\0Kestrovin\0", 20};
+const std::string kPanelClass = "trayer";
+const std::string kAppClass = "Kestrovin";
 
 bool inside_screen(const WindowGeometry& g, int width, int height) {
   return g.width > 1 && g.height > 1 && g.x >= 0 && g.y >= 0 && g.x + g.width <= width && g.y + g.height <= height;
