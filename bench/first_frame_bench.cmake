@@ -1,0 +1,10 @@
+# The whole application under a private Xvfb, driven through XTEST; started
+# as the user starts it.
+set(first_frame_bench_NEEDS_QT ON)
+pkg_check_modules(XCB_XTEST QUIET IMPORTED_TARGET xcb-xtest)
+if(NOT XCB_XTEST_FOUND)
+  set(first_frame_bench_MISSING "xcb-xtest (libxcb-xtest0-dev)")
+endif()
+set(first_frame_bench_LIBS kv_test_xvfb PkgConfig::XCB PkgConfig::XCB_XTEST)
+set(first_frame_bench_DEFINITIONS KV_APP_PATH="$<TARGET_FILE:kestrovin_launcher>")
+set(first_frame_bench_DEPENDS kestrovin_launcher)
