@@ -7,6 +7,9 @@
 #include "image/qimage_bridge.h"
 #include "overlay/draw/annotation_renderer.h"
 #include "overlay/draw/draw_overlay.h"
+#include "overlay/draw/primitives.h"
+#include "overlay/editor/frame_areas.h"
+#include "platform/qt/band_painting.h"
 #include "selftest/test_page.h"
 #include "support/draw_scenes.h"
 
@@ -99,6 +102,95 @@ void BM_ComposeRenderScene(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(compose_selection_image(page, {20, 20, 760, 440}, marks, 2));
 }
 BENCHMARK(BM_ComposeRenderScene)->Unit(benchmark::kMillisecond);
+
+// The first frame of an overlay over one 3840 x 2160 display at scale 1, as
+// the shortcut shows it: the frozen screenshot dimmed but for the window
+// under the pointer, whose highlight is just fading in, and the hint.
+OverlayState first_frame_scene() {
+  WindowInfo w;
+  w.owner_name = "Preview";
+  w.owner_pid = -1;
+  w.x = 800, w.y = 450, w.width = 1400, w.height = 900;
+  OverlayState s = one_display_state(screenshot_4k(), 1, {1500, 900}, {w});
+  s.hover.mode = HoverMode::FadeIn;
+  s.hover.corner_radius = 10;
+  s.hover.rect = {800, 450, 1400, 900};
+  s.hover.start_time = 1000 - 0.01;
+  return s;
+}
+
+// Bands drawn into one reused block and shown nowhere.
+class ScratchTarget : public BandTarget {
+ public:
+  uint32_t rows_per_block(uint32_t) const override { return kMaxBandRows; }
+  uint8_t* next_block(uint32_t width, uint32_t rows) override {
+    block_.resize(size_t{width} * rows * 4);
+    return block_.data();
+  }
+  void put_block(const QRect&, int32_t, int32_t) override {}
+
+ private:
+  std::vector<uint8_t> block_;
+};
+
+// The frozen image and the overlay painted whole into one 33 MB frame
+// (as Qt's backing store of the window would be painted), or in bands, as
+// the live view paints them into its window.
+void BM_DrawFirstFrame(benchmark::State& state) {
+  ensure_gui_application();
+  StillClock clock(1000);
+  const OverlayState s = first_frame_scene();
+  const QImage frozen = qimage_of(s.displays[0].image);
+  const Rect bounds{0, 0, 3840, 2160};
+  if (state.range(0) == 0) {
+    QImage frame(3840, 2160, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(0);
+    for (auto _ : state) {
+      QPainter p(&frame);
+      p.drawImage(QRectF(0, 0, 3840, 2160), frozen);
+      draw_overlay(s, 0, p, bounds);
+      p.end();
+      benchmark::DoNotOptimize(frame.constBits());
+    }
+    return;
+  }
+  ScratchTarget target;
+  for (auto _ : state)
+    paint_in_bands(QRegion(0, 0, 3840, 2160), 1, QSize(3840, 2160), target, frozen,
+                   [&](QPainter& p) { draw_overlay(s, 0, p, bounds); });
+}
+BENCHMARK(BM_DrawFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+class MeasuredText : public OverlayTextMetrics {
+ public:
+  Size text_size(std::string_view text, double size) const override { return measure_text(text, size); }
+};
+
+// One tick of that highlight's fade-in: what changed since the tick before
+// (its glow, lines and label), painted in bands. With the areas worked out.
+void BM_DrawHighlightTick(benchmark::State& state) {
+  ensure_gui_application();
+  StillClock clock(1000);
+  const OverlayState s = first_frame_scene();
+  const QImage frozen = qimage_of(s.displays[0].image);
+  const Rect bounds{0, 0, 3840, 2160};
+  const MeasuredText metrics;
+  ScratchTarget target;
+  double area = 0;
+  for (auto _ : state) {
+    const std::vector<Rect> areas =
+        changed_areas(frame_layout(s, 0, 1000 - 1 / 120.0, metrics), frame_layout(s, 0, 1000, metrics), bounds);
+    QRegion region;
+    area = 0;
+    for (const Rect& r : areas) {
+      region += QRectF(r.x, r.y, r.width, r.height).toAlignedRect();
+      area += r.width * r.height;
+    }
+    paint_in_bands(region, 1, QSize(3840, 2160), target, frozen, [&](QPainter& p) { draw_overlay(s, 0, p, bounds); });
+  }
+  state.counters["area_Mpx"] = area / 1e6;
+}
+BENCHMARK(BM_DrawHighlightTick)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -56,6 +56,7 @@ struct PlatformServices {
   Service<ScreenAccess>::Scoped screen_access_installed{&screen_access};
   LiveOverlayViews overlay_views;
   Service<OverlayViewFactory>::Scoped overlay_views_installed{&overlay_views};
+  Service<OverlayTextMetrics>::Scoped overlay_text_metrics_installed{&overlay_views};
   QtFolderChooser folder_chooser;
   Service<FolderChooser>::Scoped folder_chooser_installed{&folder_chooser};
   QtSavePanel save_panel;

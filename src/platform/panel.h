@@ -30,6 +30,10 @@ class ViewHooks {
   // The view the platform made around these hooks; set once, before any
   // event.
   virtual void set_view(View* view) {}
+  // One frame may be drawn in several pieces, each a call of draw with the
+  // painter clipped to its piece; begin_frame comes before the first, so
+  // that every piece can show the same moment.
+  virtual void begin_frame() {}
   virtual void draw(QPainter& painter, Rect bounds) {}
   virtual void mouse_down(const MouseEvent& e) {}
   virtual void mouse_dragged(const MouseEvent& e) {}
@@ -57,6 +61,8 @@ class View {
  public:
   virtual ~View() = default;
   virtual void set_needs_display() = 0;
+  // Only `rect` (view points) needs to be drawn again.
+  virtual void set_needs_display_in_rect(Rect rect) = 0;
   virtual Rect bounds() const = 0;
   // The panel that shows the view; none once the panel is gone.
   virtual Panel* window() const = 0;

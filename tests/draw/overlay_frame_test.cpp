@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "draw/probe.h"
+#include "image/qimage_bridge.h"
 #include "overlay/draw/primitives.h"
 #include "platform/application_icons.h"
 
@@ -69,6 +70,47 @@ TEST(DimLayer, TheRulerWithoutSelectionDimsNothing) {
   s.displays.push_back(s.displays[0]);
   EXPECT_TRUE(near_rgb(at_point(render_frame(s, 1), 2, 50, 50), 128, 128, 128, 0));
   EXPECT_TRUE(near_rgb(at_point(render_frame(s, 0), 2, 50, 150), 128, 128, 128, 0));
+}
+
+// The dim layer is drawn as plain rectangles away from its hole and as a
+// path only around it: the pixels are those of the one path over the view.
+TEST(DimLayer, DrawnInPiecesItIsTheOnePathOverTheView) {
+  StillClock clock(1000);
+  for (double scale : {1.0, 2.0}) {
+    // A picture with every level in it, to see each rounding.
+    QImage shot(static_cast<int>(400 * scale), static_cast<int>(300 * scale), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) shot.setPixel(x, y, qRgb(x & 255, y & 255, (x * 7 + y * 3) & 255));
+    const ImageRef image = image_from_qimage(shot);
+    for (Rect hole : {Rect{61.3, 47.6, 201.55, 120.2}, Rect{0, 0, 130.5, 90.25}, Rect{150, 100, 250, 200}}) {
+      for (double radius : {0.0, 11.0}) {
+        OverlayState s = one_display_state(image, scale, {hole.x + 5, hole.y + 5},
+                                           {window("Notes", 1, hole)});
+        // The first frame of a fade-in: the hole is cut, the highlight and
+        // its label are not drawn yet. The hint goes below the compared rows.
+        highlight(s, 0, hole, 1000);
+        s.hover.corner_radius = radius;
+        const QImage frame = render_frame(s);
+        QImage want = shot.copy();
+        {
+          QPainter p(&want);
+          p.setRenderHint(QPainter::Antialiasing);
+          p.scale(scale, scale);
+          QPainterPath dim;
+          dim.setFillRule(Qt::OddEvenFill);
+          dim.addRect(QRectF(0, 0, 400, 300));
+          add_rounded_rect_path(dim, hole, radius);
+          p.fillPath(dim, QColor::fromRgbF(0, 0, 0, 0.42f));
+        }
+        const int rows = static_cast<int>(230 * scale);
+        for (int y = 0; y < rows; ++y)
+          for (int x = 0; x < frame.width(); ++x)
+            ASSERT_EQ(frame.pixel(x, y), want.pixel(x, y))
+                << "hole " << hole.x << "," << hole.y << " radius " << radius << " at scale " << scale << ": " << x
+                << "," << y;
+      }
+    }
+  }
 }
 
 TEST(Highlight, GlowsOutsideTheWindowOnlyWithItsLabelAbove) {

@@ -178,13 +178,18 @@ class FakeView : public View {
  public:
   explicit FakeView(std::shared_ptr<ViewHooks> h, Panel* p) : hooks(std::move(h)), panel(p) {}
   void set_needs_display() override { ++redraws; }
+  void set_needs_display_in_rect(Rect r) override {
+    ++redraws;
+    areas.push_back(r);
+  }
   Rect bounds() const override { return bounds_rect; }
   Panel* window() const override { return panel; }
 
   std::shared_ptr<ViewHooks> hooks;
   Panel* panel;
   Rect bounds_rect;
-  int redraws = 0;
+  int redraws = 0;             // requests of either kind
+  std::vector<Rect> areas;  // the areas asked for, in order
 };
 
 // A panel made from its description, which stays readable; its view wraps

@@ -29,8 +29,8 @@ struct EasedHighlight {
   double radius = 0;
 };
 
-EasedHighlight eased_highlight(const HoverHighlight& hover) {
-  const double e = highlight_easing(highlight_progress(hover.start_time, Service<Clock>::get().now()));
+EasedHighlight eased_highlight(const HoverHighlight& hover, double now) {
+  const double e = highlight_easing(highlight_progress(hover.start_time, now));
   EasedHighlight h;
   h.radius = hover.corner_radius;
   if (hover.mode == HoverMode::Glide) {
@@ -44,24 +44,49 @@ EasedHighlight eased_highlight(const HoverHighlight& hover) {
   return h;
 }
 
-// "{w} × {h}" of a size in points at `scale`, in whole device pixels.
-std::string pixel_size_text(double width, double height, double scale) {
-  return std::to_string(saturating_i64(round_half_away(width * scale))) + " \u00d7 " +
-         std::to_string(saturating_i64(round_half_away(height * scale)));
-}
-
 QRectF qrect(Rect r) { return QRectF(r.x, r.y, r.width, r.height); }
 
+// The dim layer, black at 0.42 over the view but for the hole. Away from
+// the hole it is plain rectangles on whole device pixels, which fill row by
+// row; only the box around the hole, out to the next whole pixels and one
+// more, goes through the path with its antialiased edge. The pixels are
+// those of one path over the whole view.
 void draw_dim_layer(QPainter& painter, Rect bounds, const std::optional<Rect>& hole_rect,
                     const std::optional<EasedHighlight>& hole_highlight) {
-  QPainterPath dim;
-  dim.setFillRule(Qt::OddEvenFill);
-  dim.addRect(qrect(bounds));
+  const QColor dim = to_qcolor(kDim);
+  std::optional<Rect> hole = hole_rect;
+  if (!hole && hole_highlight) hole = hole_highlight->rect;
+  const double scale = painter.deviceTransform().m11();
+  if (!hole || !(scale > 0) || painter.deviceTransform().type() > QTransform::TxScale) {
+    QPainterPath whole;
+    whole.setFillRule(Qt::OddEvenFill);
+    whole.addRect(qrect(bounds));
+    if (hole_rect)
+      whole.addRect(qrect(*hole_rect));
+    else if (hole_highlight)
+      add_rounded_rect_path(whole, hole_highlight->rect, hole_highlight->radius);
+    painter.fillPath(whole, dim);
+    return;
+  }
+  // The box: the hole rounded out to device pixels, one more each side, and
+  // kept inside the view.
+  auto out = [&](double v, double dir) { return (dir < 0 ? std::floor(v * scale) - 1 : std::ceil(v * scale) + 1) / scale; };
+  const double x0 = std::clamp(out(hole->x, -1), bounds.x, bounds.max_x());
+  const double y0 = std::clamp(out(hole->y, -1), bounds.y, bounds.max_y());
+  const double x1 = std::clamp(out(hole->max_x(), 1), x0, bounds.max_x());
+  const double y1 = std::clamp(out(hole->max_y(), 1), y0, bounds.max_y());
+  painter.fillRect(QRectF(bounds.x, bounds.y, bounds.width, y0 - bounds.y), dim);
+  painter.fillRect(QRectF(bounds.x, y1, bounds.width, bounds.max_y() - y1), dim);
+  painter.fillRect(QRectF(bounds.x, y0, x0 - bounds.x, y1 - y0), dim);
+  painter.fillRect(QRectF(x1, y0, bounds.max_x() - x1, y1 - y0), dim);
+  QPainterPath around;
+  around.setFillRule(Qt::OddEvenFill);
+  around.addRect(QRectF(x0, y0, x1 - x0, y1 - y0));
   if (hole_rect)
-    dim.addRect(qrect(*hole_rect));
-  else if (hole_highlight)
-    add_rounded_rect_path(dim, hole_highlight->rect, hole_highlight->radius);
-  painter.fillPath(dim, to_qcolor(kDim));
+    around.addRect(qrect(*hole_rect));
+  else
+    add_rounded_rect_path(around, hole_highlight->rect, hole_highlight->radius);
+  painter.fillPath(around, dim);
 }
 
 void draw_window_label(QPainter& painter, const OverlayState& state, uint64_t d, Rect bounds,
@@ -74,13 +99,7 @@ void draw_window_label(QPainter& painter, const OverlayState& state, uint64_t d,
   const std::string size_text = pixel_size_text(h.rect.width, h.rect.height, scale);
   const Size size_size = measure_text(size_text, 12);
   const QImage icon = window_icon(window.owner_pid, window.owner_name);
-  const double lead = icon.isNull() ? 10 : 35;
-  const double pw = lead + title_size.width + 9 + size_size.width + 12, ph = 30;
-  const Rect r = h.rect;
-  const double wanted_y = r.y - 30 - 12 >= bounds.y + 4 ? r.y - 30 - 12 : r.y + 12;
-  const double wanted_x = r.x + r.width / 2 - pw / 2;
-  // The pill's own clamp, with the label's fixed height.
-  const Rect label = label_pill_rect({pw - 16, ph - 8}, bounds, wanted_x, wanted_y);
+  const Rect label = window_label_rect(h.rect, title_size, size_size, !icon.isNull(), bounds);
   const double mid_y = label.y + label.height / 2;
 
   painter.save();
@@ -165,9 +184,8 @@ void draw_selection(QPainter& painter, const OverlayState& state, Rect bounds) {
     painter.setBrush(Qt::NoBrush);
   }
 
-  const std::string size_text = pixel_size_text(s.width, s.height, scale);
-  const bool above = s.y - 26 >= bounds.y + 2;
-  draw_label_pill(painter, size_text, bounds, above ? s.x : s.x + 6, above ? s.y - 26 : s.y + 6, 12);
+  const Point at = size_label_origin(s, bounds);
+  draw_label_pill(painter, pixel_size_text(s.width, s.height, scale), bounds, at.x, at.y, 12);
 
   draw_toolbar(painter, state, bounds);
 }
@@ -175,6 +193,10 @@ void draw_selection(QPainter& painter, const OverlayState& state, Rect bounds) {
 }  // namespace
 
 void draw_overlay(const OverlayState& state, uint64_t d, QPainter& painter, Rect bounds) {
+  draw_overlay(state, d, painter, bounds, Service<Clock>::get().now());
+}
+
+void draw_overlay(const OverlayState& state, uint64_t d, QPainter& painter, Rect bounds, double now) {
   if (d >= state.displays.size() || state.selection_display >= state.displays.size() ||
       state.mouse_display >= state.displays.size())
     fatal("overlay display index out of range");
@@ -184,7 +206,7 @@ void draw_overlay(const OverlayState& state, uint64_t d, QPainter& painter, Rect
   const bool highlight_here =
       !holds && under_mouse && state.hover.mode != HoverMode::None && state.hover.display_index == d;
   std::optional<EasedHighlight> highlight;
-  if (highlight_here) highlight = eased_highlight(state.hover);
+  if (highlight_here) highlight = eased_highlight(state.hover, now);
 
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);

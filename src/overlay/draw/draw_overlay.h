@@ -22,5 +22,8 @@ struct OverlayState;
 // caches); the clock gives the highlight's easing. A display index out of
 // range is a broken invariant.
 void draw_overlay(const OverlayState& state, uint64_t display, QPainter& painter, Rect bounds);
+// The same at the clock reading `now`: a frame drawn in pieces gives each
+// piece the same moment.
+void draw_overlay(const OverlayState& state, uint64_t display, QPainter& painter, Rect bounds, double now);
 
 }  // namespace kv

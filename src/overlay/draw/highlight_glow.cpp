@@ -10,6 +10,7 @@
 
 #include "overlay/draw/blur.h"
 #include "overlay/draw/primitives.h"
+#include "overlay/editor/frame_geometry.h"
 
 namespace kv {
 namespace {
@@ -22,6 +23,8 @@ struct ShadowSpec {
   double alpha_factor;
 };
 constexpr ShadowSpec kShadows[2] = {{48, 4, 1.0}, {14, 2, 0.9}};
+// The repaint areas count on the glow staying within this reach.
+static_assert(3 * kShadows[0].blur / 2 + kShadows[0].points_per_pixel <= kHighlightGlowReach);
 
 // Per-size glow: the blurred shape as one low-resolution image, drawn
 // enlarged. For rectangles too small for the pieces below.

@@ -13,7 +13,7 @@ namespace kv {
 namespace {
 
 constexpr Rgba kMeasureLine{1, 0.18, 0.55, 1};
-constexpr double kLoupe = 120, kCell = 8, kLoupeRadius = 10;
+constexpr double kLoupe = kLoupeSide, kCell = 8, kLoupeRadius = 10;
 constexpr int64_t kLoupePixels = 15;
 
 void draw_measure(QPainter& painter, const OverlayState& state, uint64_t d, Rect bounds) {
@@ -93,43 +93,22 @@ void draw_magnifier(QPainter& painter, const OverlayState& state, uint64_t d, Re
 
   painter.strokePath(rounded_rect_path({l.x + 0.5, l.y + 0.5, kLoupe - 1, kLoupe - 1}, kLoupeRadius),
                      make_pen(with_alpha(kWhite, 0.5), 1));
-  draw_label_pill(painter, std::to_string(p.x) + ", " + std::to_string(p.y), bounds, l.x, l.y + 126, 12);
+  draw_label_pill(painter, std::to_string(p.x) + ", " + std::to_string(p.y), bounds, l.x,
+                  l.y + kLoupe + kLoupeLabelGap, 12);
 }
 
 void draw_hint(QPainter& painter, const OverlayState& state, Rect bounds) {
   const std::string_view text = hint_text(state.tool, state.intent);
-  const Size t = measure_text(text, 13);
-  draw_label_pill(painter, text, bounds, bounds.x + bounds.width / 2 - t.width / 2 - 8,
-                  bounds.y + bounds.height - t.height - 48, 13);
+  const Point at = hint_origin(measure_text(text, 13), bounds);
+  draw_label_pill(painter, text, bounds, at.x, at.y, 13);
 }
 
 void draw_notice(QPainter& painter, const std::string& notice, Rect bounds) {
-  const Size t = measure_text(notice, 14);
-  draw_label_pill(painter, notice, bounds, bounds.x + bounds.width / 2 - t.width / 2 - 8, 80, 14);
+  const Point at = notice_origin(measure_text(notice, 14), bounds);
+  draw_label_pill(painter, notice, bounds, at.x, at.y, 14);
 }
 
 }  // namespace
-
-std::string_view hint_text(Tool tool, CaptureIntent intent) {
-  if (tool == Tool::Ruler) return "Hover to measure. Click to copy. Esc to go back";
-  switch (intent) {
-    case CaptureIntent::Text:
-      return "Select the text you want to copy";
-    case CaptureIntent::Pin:
-      return "Select an area to pin on screen";
-    case CaptureIntent::Scroll:
-      return "Select the area that scrolls";
-    case CaptureIntent::Area:
-      break;
-  }
-  return "Drag to select. Click a window to grab it. Esc to cancel";
-}
-
-Point loupe_origin(Point mouse, Rect bounds) {
-  const double x = mouse.x + 144 > bounds.max_x() - 4 ? mouse.x - 144 : mouse.x + 24;
-  const double y = mouse.y + 188 > bounds.max_y() - 4 ? mouse.y - 188 : mouse.y + 24;
-  return {x, y};
-}
 
 void draw_instruments(QPainter& painter, const OverlayState& state, uint64_t d, Rect bounds) {
   if (state.tool == Tool::Ruler) draw_measure(painter, state, d, bounds);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/geometry.h"
+#include "overlay/editor/frame_geometry.h"
 #include "overlay/editor/overlay_state.h"
 
 class QPainter;
@@ -15,11 +16,6 @@ namespace kv {
 
 void draw_instruments(QPainter& painter, const OverlayState& state, uint64_t display, Rect bounds);
 
-// The hint for the tool and the capture's intent.
-std::string_view hint_text(Tool tool, CaptureIntent intent);
-
-// Where the loupe goes for the pointer at `mouse`: beside it, or flipped to
-// its left or above it near the right and bottom edges.
-Point loupe_origin(Point mouse, Rect bounds);
+// (Where they go: frame_geometry.h.)
 
 }  // namespace kv

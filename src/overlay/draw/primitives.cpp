@@ -70,8 +70,19 @@ QPainterPath winding_path() {
   return p;
 }
 
+bool painter_may_touch(const QPainter& painter, Rect rect) {
+  const auto* image = dynamic_cast<const QImage*>(painter.device());
+  if (!image) return true;
+  const QRectF r(rect.x, rect.y, rect.width, rect.height);
+  if (!painter.deviceTransform().mapRect(r).intersects(QRectF(0, 0, image->width(), image->height()))) return false;
+  return !painter.hasClipping() || painter.clipBoundingRect().intersects(r);
+}
+
 void draw_text(QPainter& painter, std::string_view text, Rgba color, double x, double y, double size) {
   const FontEntry& f = font_entry(size);
+  // Glyphs may reach a little past their advance and line.
+  const Size extent = measure_text(text, size);
+  if (!painter_may_touch(painter, {x - size, y - size, extent.width + 2 * size, extent.height + 2 * size})) return;
   const QPen old_pen = painter.pen();
   const QFont old_font = painter.font();
   painter.setFont(f.font);
@@ -86,11 +97,21 @@ void draw_text(QPainter& painter, std::string_view text, Rgba color, double x, d
 }
 
 Size measure_text(std::string_view text, double size) {
+  // Shaping a text costs more than drawing a small one: the labels, hints
+  // and tooltips are measured again for every frame and every band.
+  static auto& known = *new std::map<std::string, Size>;
+  constexpr size_t kKnown = 512;
   const FontEntry& f = font_entry(size);
+  std::string key = std::to_string(std::max(1L, std::lround(size))) + ':';
+  key.append(text);
+  if (auto it = known.find(key); it != known.end()) return it->second;
   const std::vector<QString> lines = lines_of(text.empty() ? std::string_view(" ") : text);
   double width = 0;
   for (const QString& line : lines) width = std::max(width, f.metrics.horizontalAdvance(line));
-  return {width, f.line_height * static_cast<double>(lines.size())};
+  const Size out{width, f.line_height * static_cast<double>(lines.size())};
+  if (known.size() >= kKnown) known.clear();
+  known.emplace(std::move(key), out);
+  return out;
 }
 
 void draw_image_flipped(QPainter& painter, Rect rect, const QImage& image) {
@@ -139,16 +160,9 @@ void stroke_smooth_path(QPainter& painter, const std::vector<Point>& points) {
   painter.strokePath(path, painter.pen());
 }
 
-Rect label_pill_rect(Size text_size, Rect bounds, double x, double y) {
-  const double aw = std::max(bounds.width - 8, 0.0), ah = std::max(bounds.height - 8, 0.0);
-  const double pw = std::min(text_size.width + 16, aw), ph = std::min(text_size.height + 8, ah);
-  const double px = clamp_to(x, bounds.x + 4, bounds.x + 4 + aw - pw);
-  const double py = clamp_to(y, bounds.y + 4, bounds.y + 4 + ah - ph);
-  return {px, py, pw, ph};
-}
-
 Rect draw_label_pill(QPainter& painter, std::string_view text, Rect bounds, double x, double y, double size) {
   const Rect pill = label_pill_rect(measure_text(text, size), bounds, x, y);
+  if (!painter_may_touch(painter, {pill.x - 1, pill.y - 1, pill.width + 2, pill.height + 2})) return pill;
   painter.fillPath(rounded_rect_path(pill, pill.height / 2), to_qcolor(dark_panel_color));
   draw_text(painter, text, kWhite, pill.x + 8, pill.y + 4, size);
   return pill;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "overlay/editor/frame_geometry.h"
 #include "overlay/editor/overlay_state.h"
 
 class QImage;
@@ -36,12 +37,17 @@ QPen make_pen(Rgba color, double width, Qt::PenCapStyle cap = Qt::FlatCap, Qt::P
 // is odd-even).
 QPainterPath winding_path();
 
+// Whether drawing within `rect` (points) can change a pixel of the painter's
+// image: false when it lies wholly outside the image or the clip. A frame
+// drawn in bands skips what lies in other bands. Other devices: true.
+bool painter_may_touch(const QPainter& painter, Rect rect);
+
 // Draws `text` with its top-left corner at (x, y); each line feed starts a
 // new line one line height lower.
 void draw_text(QPainter& painter, std::string_view text, Rgba color, double x, double y, double size);
 
 // The width (widest line) and height (lines x line height) `text` takes;
-// the empty text measures as one space.
+// the empty text measures as one space. Recent texts are remembered.
 Size measure_text(std::string_view text, double size);
 
 // Draws `image` upright (its first row at the top) so that it fills
@@ -63,8 +69,6 @@ void stroke_smooth_path(QPainter& painter, const std::vector<Point>& points);
 // inside `bounds`; returns the capsule's rectangle.
 Rect draw_label_pill(QPainter& painter, std::string_view text, Rect bounds, double x, double y, double size);
 
-// The pill rectangle draw_label_pill would use for a text of size
-// `text_size` (without drawing).
-Rect label_pill_rect(Size text_size, Rect bounds, double x, double y);
+// (The pill's rectangle, without drawing: label_pill_rect.)
 
 }  // namespace kv

@@ -53,20 +53,8 @@ void draw_colour_popup(QPainter& painter, const OverlayState& state, const Toolb
 }
 
 void draw_tooltip(QPainter& painter, const Tooltip& tip, Rect bounds) {
-  const Size t = measure_text(tip.text, 12);
-  const double pw = t.width + 16, ph = t.height + 8;
-  const Rect b = tip.frame;
-  double x, y;
-  if (tip.in_column) {
-    x = b.x - 10 - pw;
-    if (!(x > bounds.x)) x = b.max_x() + 10;
-    y = b.y + b.height / 2 - ph / 2;
-  } else {
-    x = b.x + b.width / 2 - pw / 2;
-    y = b.max_y() + 10;
-    if (!(bounds.max_y() > y + ph)) y = b.y - 10 - ph;
-  }
-  draw_label_pill(painter, tip.text, bounds, x, y, 12);
+  const Point at = tooltip_origin(tip.frame, tip.in_column, measure_text(tip.text, 12), bounds);
+  draw_label_pill(painter, tip.text, bounds, at.x, at.y, 12);
 }
 
 }  // namespace
@@ -98,11 +86,7 @@ void draw_toolbar(QPainter& painter, const OverlayState& state, Rect bounds) {
       draw_symbol(painter, *symbol, {b.x + b.width / 2 - s.width / 2, b.y + b.height / 2 - s.height / 2, s.width, s.height},
                   k == kButtonUndo && nothing_to_undo ? kUndoDimmed : 1);
     }
-    if (hovered) {
-      const Rect c = layout->column;
-      const bool in_column = c.x <= b.x && b.x <= c.max_x() && c.y <= b.y && b.y <= c.max_y();
-      tooltip = Tooltip{b, button.row->tooltip, in_column};
-    }
+    if (hovered) tooltip = Tooltip{b, button.row->tooltip, in_tool_column(*layout, b)};
   }
   if (state.color_popup_open && has_colour_button) draw_colour_popup(painter, state, *layout, bounds);
   if (tooltip) draw_tooltip(painter, *tooltip, bounds);

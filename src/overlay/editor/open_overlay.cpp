@@ -5,6 +5,7 @@
 #include "base/fatal.h"
 #include "base/service.h"
 #include "overlay/editor/overlay_state.h"
+#include "overlay/editor/redraw.h"
 #include "overlay/editor/stroke_width.h"
 #include "overlay/editor/window_highlight.h"
 #include "platform/application.h"
@@ -60,6 +61,8 @@ void open_overlay(std::vector<ImageRef> images, std::vector<DisplayInfo> display
     slot.value() = std::move(state);  // an old state is dropped
     // A window under the pointer is highlighted from the first frame.
     refresh_window_highlight(*slot);
+    // The panels show this whole when they appear.
+    note_views_shown(*slot);
   }
   for (size_t i = 0; i < panels.size(); ++i) {
     panels[i]->show();

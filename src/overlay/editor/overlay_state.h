@@ -11,6 +11,7 @@
 #include "base/slot.h"
 #include "capture/capture_types.h"
 #include "image/pixel_buffer.h"
+#include "overlay/editor/frame_parts.h"
 #include "platform/image.h"
 
 namespace kv {
@@ -173,6 +174,11 @@ struct OverlayState {
   CaptureIntent intent = CaptureIntent::Area;
   Tool tool = Tool::None;
   uint8_t hovered_button = kNoToolbarButton;
+  // What each view shows, or has been asked to show: the parts of its last
+  // frame, by display, so that the next redraw repaints only what changed.
+  // Empty until the views are shown, or when a redraw could only read the
+  // state: the views are then drawn whole.
+  mutable std::vector<FrameLayout> shown;
 };
 
 // The one overlay of the process.

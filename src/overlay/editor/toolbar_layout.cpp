@@ -111,6 +111,11 @@ std::optional<ToolbarLayout> layout_toolbar(const OverlayState& state) {
   return layout;
 }
 
+bool in_tool_column(const ToolbarLayout& layout, Rect b) {
+  const Rect c = layout.column;
+  return c.x <= b.x && b.x <= c.max_x() && c.y <= b.y && b.y <= c.max_y();
+}
+
 uint8_t toolbar_button_at(const ToolbarLayout& layout, Point p) {
   for (const ToolbarButton& b : layout.buttons)
     if (b.frame.contains(p)) return b.kind;

@@ -52,6 +52,10 @@ struct ToolbarLayout {
 // selection narrower than 1 pt. Coordinates of the selection display.
 std::optional<ToolbarLayout> layout_toolbar(const OverlayState& state);
 
+// Whether a button at `frame` sits in the tool column: its origin lies in
+// the column, edges included.
+bool in_tool_column(const ToolbarLayout& layout, Rect frame);
+
 // The kind of the first button whose frame holds p (edges included), or
 // kNoToolbarButton.
 uint8_t toolbar_button_at(const ToolbarLayout& layout, Point p);

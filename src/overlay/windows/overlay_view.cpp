@@ -4,12 +4,14 @@
 
 #include "base/service.h"
 #include "overlay/draw/draw_overlay.h"
+#include "overlay/draw/primitives.h"
 #include "overlay/editor/dispatch.h"
 #include "overlay/editor/keyboard.h"
 #include "overlay/editor/mouse.h"
 #include "overlay/editor/overlay_state.h"
 #include "platform/application.h"
 #include "platform/qt/fonts.h"
+#include "platform/timers.h"
 
 namespace kv {
 namespace {
@@ -24,10 +26,12 @@ class KestrovinOverlayView : public ViewHooks {
 
   void set_view(View* view) override { view_ = view; }
 
+  void begin_frame() override { frame_time_ = Service<Clock>::get().now(); }
+
   void draw(QPainter& painter, Rect bounds) override {
     auto state = overlay_slot().try_borrow();
     if (!state || !state->value()) return;
-    draw_overlay(**state, display_, painter, bounds);
+    draw_overlay(**state, display_, painter, bounds, frame_time_);
   }
 
   void mouse_down(const MouseEvent& e) override { run([&](OverlayState& s) { return overlay_mouse_down(s, display_, e); }); }
@@ -87,6 +91,7 @@ class KestrovinOverlayView : public ViewHooks {
 
   const uint64_t display_;
   View* view_ = nullptr;
+  double frame_time_ = 0;  // the moment the frame being drawn shows
 };
 
 }  // namespace
@@ -96,5 +101,7 @@ LiveOverlayViews::LiveOverlayViews() { load_program_fonts(); }
 std::shared_ptr<ViewHooks> LiveOverlayViews::make_overlay_view(uint64_t display_index) {
   return std::make_shared<KestrovinOverlayView>(display_index);
 }
+
+Size LiveOverlayViews::text_size(std::string_view text, double size) const { return measure_text(text, size); }
 
 }  // namespace kv

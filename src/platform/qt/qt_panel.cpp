@@ -19,6 +19,7 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/qt/direct_painter.h"
 #include "platform/qt/key_translation.h"
 #include "platform/qt/qt_image_fill.h"
 #include "platform/qt/qt_screens.h"
@@ -141,9 +142,31 @@ ViewWidget::ViewWidget(QWidget* parent, Panel* panel, std::shared_ptr<ViewHooks>
   setAttribute(Qt::WA_NoSystemBackground);
 }
 
-void ViewWidget::paintEvent(QPaintEvent*) {
+void ViewWidget::paint_directly(DirectPainter* painter) {
+  direct_ = painter;
+  paints_directly_ = true;
+  setAttribute(Qt::WA_NativeWindow);
+  setAttribute(Qt::WA_PaintOnScreen);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ViewWidget::request_paint() { request_paint(rect()); }
+
+void ViewWidget::request_paint(const QRect& r) {
+  if (direct_) direct_->need(r);
+  update(r);
+}
+
+QPaintEngine* ViewWidget::paintEngine() const { return paints_directly_ ? nullptr : QWidget::paintEngine(); }
+
+void ViewWidget::paintEvent(QPaintEvent* e) {
   if (!panel_) return;
+  if (paints_directly_) {
+    if (direct_) direct_->paint(this, e->region(), *hooks_);
+    return;
+  }
   QPainter p(this);
+  hooks_->begin_frame();
   hooks_->draw(p, bounds());
 }
 
@@ -265,11 +288,12 @@ QtPanel::QtPanel(const PanelDescription& description, QtPanelFactory& factory)
     widget_->setAttribute(Qt::WA_TranslucentBackground);
   } else if (auto* image = std::get_if<ImageBackground>(&d.background)) {
     if (image->image && image->image->is_bgra_premultiplied()) {
-      // Shares the image's bytes; the description keeps them alive.
+      // Shares the image's bytes; the description keeps them alive. It is
+      // always drawn into the panel's whole area, so its own ratio plays no
+      // part (and setting one would copy the read-only bytes).
       const Image& i = *image->image;
       background_image_ = QImage(i.bytes(), static_cast<int>(i.width()), static_cast<int>(i.height()),
                                  static_cast<qsizetype>(i.bytes_per_row()), QImage::Format_ARGB32_Premultiplied);
-      background_image_.setDevicePixelRatio(image->scale > 0 ? image->scale : 1.0);
     }
   } else if (auto* capsule = std::get_if<CapsuleBackground>(&d.background)) {
     // The text is also the window's name, for assistive tools.
@@ -295,6 +319,13 @@ QtPanel::QtPanel(const PanelDescription& description, QtPanelFactory& factory)
   if (d.content) {
     ViewHooks* hooks = d.content.get();
     view_widget_ = new ViewWidget(widget_.get(), this, d.content);
+    if (DirectPainter::suits(d, background_image_)) {
+      // The view covers the panel, which then paints nothing itself.
+      direct_ = std::make_unique<DirectPainter>(background_image_);
+      widget_->setAttribute(Qt::WA_NoSystemBackground);
+      widget_->setAttribute(Qt::WA_OpaquePaintEvent);
+      view_widget_->paint_directly(direct_.get());
+    }
     view_widget_->setGeometry(0, 0, static_cast<int>(std::ceil(d.frame.width)), static_cast<int>(std::ceil(d.frame.height)));
     view_ = std::make_shared<ViewHandle>(view_widget_.data());
     hooks->set_view(view_.get());
@@ -348,7 +379,10 @@ QtPanel::~QtPanel() {
   // Before the widgets go quiet: until they are freed (not while a modal
   // dialog runs its own loop) a grab they kept would take every key.
   keyboard_target()->releaseKeyboard();
-  if (view_widget_) view_widget_->detach();
+  if (view_widget_) {
+    view_widget_->detach();
+    view_widget_->drop_painter();
+  }
   PanelWidget* w = widget_.release();
   w->detach();
   w->hide();
@@ -366,6 +400,7 @@ QWidget* QtPanel::keyboard_target() const {
 }
 
 void QtPanel::paint(QWidget* on) {
+  if (direct_) return;  // the view paints it all
   QPainter p(on);
   const double width = description_.frame.width, height = description_.frame.height;
   const QRectF r(0, 0, width, height);

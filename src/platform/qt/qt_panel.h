@@ -14,6 +14,8 @@
 #include "platform/panel.h"
 #include "platform/wheel_notches.h"
 
+class QPaintEngine;
+
 namespace kv {
 
 class QtPanel;
@@ -45,6 +47,8 @@ class PanelWidget : public QWidget {
   std::optional<size_t> default_action_;
 };
 
+class DirectPainter;
+
 class ViewWidget : public QWidget {
  public:
   ViewWidget(QWidget* parent, Panel* panel, std::shared_ptr<ViewHooks> hooks);
@@ -55,6 +59,15 @@ class ViewWidget : public QWidget {
   void close_requested() {
     if (panel_) hooks_->close_requested();
   }
+  // From now on the view (a native window of its own) is painted by
+  // `painter`, which its panel keeps, and Qt keeps no backing store for it.
+  void paint_directly(DirectPainter* painter);
+  // The panel and its painter are gone.
+  void drop_painter() { direct_ = nullptr; }
+  // The program asks for the whole view, or `r` (points), to be drawn again.
+  void request_paint();
+  void request_paint(const QRect& r);
+  QPaintEngine* paintEngine() const override;
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -74,6 +87,8 @@ class ViewWidget : public QWidget {
  private:
   Panel* panel_;
   std::shared_ptr<ViewHooks> hooks_;
+  DirectPainter* direct_ = nullptr;
+  bool paints_directly_ = false;
   bool left_down_ = false;
   WheelNotches wheel_;
 };
@@ -83,7 +98,10 @@ class ViewHandle : public View {
  public:
   explicit ViewHandle(ViewWidget* w) : widget_(w) {}
   void set_needs_display() override {
-    if (widget_) widget_->update();
+    if (widget_) widget_->request_paint();
+  }
+  void set_needs_display_in_rect(Rect r) override {
+    if (widget_) widget_->request_paint(QRectF(r.x, r.y, r.width, r.height).toAlignedRect());
   }
   Rect bounds() const override { return widget_ ? widget_->bounds() : Rect{}; }
   Panel* window() const override { return widget_ ? widget_->panel() : nullptr; }
@@ -132,6 +150,7 @@ class QtPanel : public Panel {
   QtPanelFactory& factory_;
   std::unique_ptr<PanelWidget> widget_;
   QImage background_image_;  // shares the description's image bytes
+  std::unique_ptr<DirectPainter> direct_;  // an overlay painted straight into its window
   QPointer<ViewWidget> view_widget_;
   std::shared_ptr<ViewHandle> view_;
   std::vector<QPointer<QLabel>> labels_;

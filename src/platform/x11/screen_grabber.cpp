@@ -1,12 +1,15 @@
 #include "platform/x11/screen_grabber.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include "platform/x11/page_prefault.h"
 #include "platform/x11/shm_pool.h"
 #include "platform/x11/shm_segment.h"
 #include "platform/x11/x_connection.h"
@@ -135,11 +138,17 @@ ImageRef ScreenGrabber::grab_into_segment(const PixelRect& area, const PixelRect
                                           bool* shm_failed) {
   const size_t stride = static_cast<size_t>(area.width) * 4;
   const size_t length = stride * static_cast<size_t>(area.height);
-  std::unique_ptr<ShmSegment> segment = pool_->take(*conn_, length, deadline);
+  bool new_segment = false;
+  std::unique_ptr<ShmSegment> segment = pool_->take(*conn_, length, deadline, &new_segment);
   if (!segment) {
     *shm_failed = true;
     return nullptr;
   }
+  // A new segment's pages are mapped in from its far end while the server
+  // fills it (the first capture, or one after the memory was given back).
+  std::atomic<size_t> filled{0};
+  std::optional<BackwardPrefault> prefault;
+  if (new_segment) prefault.emplace(segment->data(), length, filled);
   uint8_t* data = segment->data();
   const PixelConverter& convert = *converter_;
   const size_t width = static_cast<size_t>(inside.width);
@@ -150,6 +159,7 @@ ImageRef ScreenGrabber::grab_into_segment(const PixelRect& area, const PixelRect
     // each strip is converted in place while the server fills the next.
     ok = grab_shm(area, *segment, deadline, [&](int64_t row, int64_t rows) {
       uint8_t* p = data + static_cast<size_t>(row) * stride;
+      filled.store(static_cast<size_t>(row + rows) * stride, std::memory_order_relaxed);
       convert.copy_rows_opaque(p, stride, p, stride, width, static_cast<size_t>(rows));
     });
   } else {
@@ -167,6 +177,7 @@ ImageRef ScreenGrabber::grab_into_segment(const PixelRect& area, const PixelRect
          });
     if (source && !conn_->broken()) pool_->put_back(std::move(source));
   }
+  prefault.reset();
   if (!ok) {
     // After a timeout the server may still write into a segment: it goes
     // with the connection. After an error it can serve again.

@@ -6,7 +6,7 @@ namespace kv {
 
 ShmPool::~ShmPool() = default;
 
-std::unique_ptr<ShmSegment> ShmPool::take(XConnection& conn, size_t bytes, XConnection::Deadline deadline) {
+std::unique_ptr<ShmSegment> ShmPool::take(XConnection& conn, size_t bytes, XConnection::Deadline deadline, bool* made) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     auto best = free_.end();
@@ -18,6 +18,7 @@ std::unique_ptr<ShmSegment> ShmPool::take(XConnection& conn, size_t bytes, XConn
       return s;
     }
   }
+  if (made) *made = true;
   return ShmSegment::create(conn, bytes, deadline);
 }
 

@@ -22,9 +22,11 @@ class ShmPool : public std::enable_shared_from_this<ShmPool> {
   // goes with the connection.
   ~ShmPool();
 
-  // The smallest free segment of at least `bytes`, else a new one; none
-  // when shared memory cannot be had. Called on the connection's thread.
-  std::unique_ptr<ShmSegment> take(XConnection& conn, size_t bytes, XConnection::Deadline deadline);
+  // The smallest free segment of at least `bytes`, else a new one (then
+  // *made is set); none when shared memory cannot be had. Called on the
+  // connection's thread.
+  std::unique_ptr<ShmSegment> take(XConnection& conn, size_t bytes, XConnection::Deadline deadline,
+                                   bool* made = nullptr);
   // Gives a segment back unused (any thread).
   void put_back(std::unique_ptr<ShmSegment> segment);
   // A filled segment's bytes as image memory: the segment comes back to
