@@ -212,7 +212,9 @@ class TrayApp {
     }
     for (auto& v : x_.environment()) env.push_back(v);
     env.push_back("HOME=" + home_);
-    std::vector<char*> a{const_cast<char*>(KV_APP_PATH), nullptr}, e;
+    // KV_BENCH_APP names another build of the application to measure.
+    const char* path = std::getenv("KV_BENCH_APP") ? std::getenv("KV_BENCH_APP") : KV_APP_PATH;
+    std::vector<char*> a{const_cast<char*>(path), nullptr}, e;
     for (auto& s : env) e.push_back(s.data());
     e.push_back(nullptr);
     const std::string log = home_ + "/app.log";
@@ -222,7 +224,7 @@ class TrayApp {
     posix_spawn_file_actions_adddup2(&fa, 1, 2);
     if (posix_spawn(&app_, a[0], &fa, nullptr, a.data(), e.data()) != 0) app_ = -1;
     posix_spawn_file_actions_destroy(&fa);
-    if (app_ <= 0) throw std::runtime_error(std::string("cannot start ") + KV_APP_PATH);
+    if (app_ <= 0) throw std::runtime_error(std::string("cannot start ") + path);
   }
 
   void connect() {

@@ -16,6 +16,6 @@ namespace kv {
 
 void draw_instruments(QPainter& painter, const OverlayState& state, uint64_t display, Rect bounds);
 
-// (Where they go: frame_geometry.h.)
+// hint_text and loupe_origin, shared with the repaint areas: frame_geometry.h.
 
 }  // namespace kv

@@ -69,6 +69,6 @@ void stroke_smooth_path(QPainter& painter, const std::vector<Point>& points);
 // inside `bounds`; returns the capsule's rectangle.
 Rect draw_label_pill(QPainter& painter, std::string_view text, Rect bounds, double x, double y, double size);
 
-// (The pill's rectangle, without drawing: label_pill_rect.)
+// The pill's rectangle without drawing it: label_pill_rect (frame_geometry.h).
 
 }  // namespace kv

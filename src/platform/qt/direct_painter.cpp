@@ -114,7 +114,11 @@ void DirectPainter::paint(QWidget* view, const QRegion& asked, ViewHooks& hooks)
   // What the server lost, in points, rounded out.
   for (const QRect& lost : exposures_->take())
     needed_ += QRectF(lost.x() / ratio, lost.y() / ratio, lost.width() / ratio, lost.height() / ratio).toAlignedRect();
-  if (!painted_ || size_ != view->size()) needed_ = view->rect();
+  if (!painted_ || size_ != view->size()) {
+    needed_ = view->rect();
+    // All of it, at the next paint if not at this one.
+    if (!asked.contains(view->rect())) view->update();
+  }
   const QRegion area = asked & needed_;
   if (area.isEmpty()) return;
   needed_ -= area;
