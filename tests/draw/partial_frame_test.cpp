@@ -139,7 +139,9 @@ TEST(PartialFrame, AFramePaintedInBandsIsTheFramePaintedWhole) {
       const Difference d = difference(bands, whole);
       EXPECT_LE(d.most, 4) << scene.name << " at scale " << scale;
       EXPECT_LE(d.pixels, whole.width() * whole.height() / 100) << scene.name << " at scale " << scale;
-      if (scale == 2) EXPECT_EQ(d.pixels, 0) << scene.name;
+      if (scale == 2) {
+        EXPECT_EQ(d.pixels, 0) << scene.name;
+      }
     }
   }
 }
@@ -175,8 +177,11 @@ TEST(PartialFrame, OnlyTheAreaAskedForChanges) {
     for (int y = 0; y < after.height(); ++y)
       for (int x = 0; x < after.width(); ++x) {
         const double px = x / scale, py = y / scale;
-        const bool asked = (px >= 333 && px < 350 && py >= 201 && py < 210) || (px >= 900 && px < 905 && py >= 600 && py < 650);
-        if (!asked) ASSERT_EQ(after.pixel(x, y), under.pixel(x, y)) << x << "," << y << " at scale " << scale;
+        const bool asked =
+            (px >= 333 && px < 350 && py >= 201 && py < 210) || (px >= 900 && px < 905 && py >= 600 && py < 650);
+        if (!asked) {
+          ASSERT_EQ(after.pixel(x, y), under.pixel(x, y)) << x << "," << y << " at scale " << scale;
+        }
       }
   }
 }

@@ -46,8 +46,8 @@ constexpr uint32_t kMaxBandRows = 32;
 // device pixels per point: `background` (an image of the window's pixel
 // size is copied as it is, whatever its own ratio; another size is scaled to
 // fill the window as panels' images are; a null one leaves black), then
-// `draw`, which gets a
-// painter in points with the window's top-left corner at (0, 0).
+// `draw`, which gets a painter in points with the window's top-left corner
+// at (0, 0).
 void paint_in_bands(const QRegion& area, double ratio, QSize device_size, BandTarget& target, const QImage& background,
                     const std::function<void(QPainter&)>& draw);
 
