@@ -2,21 +2,12 @@
 // running under a private Xvfb: from the key press to the moment the
 // clipboard answers another client that it offers image/png. And pinning
 // it with f: from the key press to the pin on the screen.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -27,10 +18,9 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include "support/launched_app.h"
 #include "support/screenshot_picture.h"
 #include "support/xvfb_session.h"
-
-extern char** environ;
 
 namespace {
 
@@ -55,7 +45,7 @@ class CopySession {
     show_picture();
     c_ = xcb_connect(x_->display().c_str(), nullptr);
     if (xcb_connection_has_error(c_)) throw std::runtime_error("cannot connect to the private display");
-    syms_ = xcb_key_symbols_alloc(c_);
+    keyboard_ = std::make_unique<kv::testing::XTestKeyboard>(c_);
     root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
     own_window_ = xcb_generate_id(c_);
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -65,17 +55,12 @@ class CopySession {
     targets_ = atom("TARGETS");
     png_ = atom("image/png");
     answer_ = atom("KV_BENCH_ANSWER");
-    start_app();
+    app_ = std::make_unique<kv::testing::LaunchedApp>(*x_, KV_APP_PATH);
   }
   ~CopySession() {
-    if (app_ > 0) {
-      ::kill(app_, SIGTERM);
-      ::waitpid(app_, nullptr, 0);
-    }
-    xcb_key_symbols_free(syms_);
+    app_.reset();
+    keyboard_.reset();
     xcb_disconnect(c_);
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
   }
 
   // Opens the overlay and selects the whole display.
@@ -171,33 +156,6 @@ class CopySession {
     picture_ = x_->create_window(spec);
   }
 
-  void start_app() {
-    char tmpl[] = "/tmp/kv-copy-bench.XXXXXX";
-    if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-    home_ = tmpl;
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string_view v(*e);
-      if (v.starts_with("DISPLAY=") || v.starts_with("XDG_RUNTIME_DIR=") || v.starts_with("HOME=") ||
-          v.starts_with("QT_"))
-        continue;
-      env.emplace_back(v);
-    }
-    for (auto& v : x_->environment()) env.push_back(v);
-    env.push_back("HOME=" + home_);
-    std::vector<char*> argv{const_cast<char*>(KV_APP_PATH), nullptr}, envp;
-    for (auto& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    const std::string log = home_ + "/app.log";
-    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    if (posix_spawn(&app_, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) app_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    if (app_ <= 0) throw std::runtime_error("cannot start the application");
-  }
-
   // A root pixel as 0xRRGGBB.
   uint32_t root_pixel(int x, int y) {
     auto* r = xcb_get_image_reply(
@@ -216,20 +174,7 @@ class CopySession {
     return a;
   }
 
-  // Presses the keys in order, then releases them in reverse.
-  void keys(std::initializer_list<xcb_keysym_t> syms) {
-    std::vector<xcb_keycode_t> codes;
-    for (xcb_keysym_t s : syms) {
-      xcb_keycode_t* k = xcb_key_symbols_get_keycode(syms_, s);
-      if (!k || !*k) throw std::runtime_error("no key code for a key");
-      codes.push_back(*k);
-      std::free(k);
-    }
-    for (xcb_keycode_t k : codes) xcb_test_fake_input(c_, XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    for (auto k = codes.rbegin(); k != codes.rend(); ++k)
-      xcb_test_fake_input(c_, XCB_KEY_RELEASE, *k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_flush(c_);
-  }
+  void keys(std::initializer_list<xcb_keysym_t> syms) { keyboard_->keys(syms); }
 
   // A viewable override-redirect window of the application as wide as
   // the screen.
@@ -296,11 +241,10 @@ class CopySession {
 
   std::unique_ptr<XvfbSession> x_;
   xcb_connection_t* c_ = nullptr;
-  xcb_key_symbols_t* syms_ = nullptr;
+  std::unique_ptr<kv::testing::XTestKeyboard> keyboard_;
   xcb_window_t root_ = 0, own_window_ = 0, picture_ = 0;
   xcb_atom_t clipboard_ = 0, targets_ = 0, png_ = 0, answer_ = 0;
-  std::string home_;
-  pid_t app_ = -1;
+  std::unique_ptr<kv::testing::LaunchedApp> app_;
 };
 
 // The picture is drawn offscreen, before the private display exists.

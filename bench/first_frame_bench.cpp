@@ -11,17 +11,11 @@
 // the 250 ms after that first frame (the highlight's fade-in is running),
 // and the application's memory before the presses (its resident set, and
 // the shared memory in it).
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
 #include <algorithm>
@@ -36,9 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/launched_app.h"
 #include "support/xvfb_session.h"
-
-extern char** environ;
 
 namespace {
 
@@ -46,6 +39,7 @@ using Clock = std::chrono::steady_clock;
 using kv::testing::XvfbSession;
 
 constexpr int kWidth = 3840, kHeight = 2160;
+constexpr xcb_keysym_t kShift = 0xffe1, kSuper = 0xffeb, kEscape = 0xff1b;
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
@@ -90,35 +84,27 @@ class Coverage {
 class TrayApp {
  public:
   TrayApp() : x_(session_options()) {
-    char tmpl[] = "/tmp/kv-bench-home.XXXXXX";
-    if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-    home_ = tmpl;
     paint_desktop();
-    start_app();
+    // KV_BENCH_APP names another build of the application to measure.
+    app_ = std::make_unique<kv::testing::LaunchedApp>(x_, std::getenv("KV_BENCH_APP") ? std::getenv("KV_BENCH_APP")
+                                                                                       : KV_APP_PATH);
     connect();
     // The first presses find the application still starting: press until
     // an overlay covers the screen.
     bool opened = false;
     for (int attempt = 0; attempt < 40 && !opened; ++attempt) opened = open_overlay(1.0).seconds > 0;
-    if (!opened) throw std::runtime_error("the shortcut never opened an overlay; log: " + home_ + "/app.log");
+    if (!opened) throw std::runtime_error("the shortcut never opened an overlay; log: " + app_->log_path());
     close_overlay();
   }
 
   ~TrayApp() {
-    if (app_ > 0) {
-      ::kill(app_, SIGTERM);
-      if (!XvfbSession::wait_until([&] { return ::waitpid(app_, nullptr, WNOHANG) == app_; }, 3)) {
-        ::kill(app_, SIGKILL);
-        ::waitpid(app_, nullptr, 0);
-      }
-    }
-    if (syms_) xcb_key_symbols_free(syms_);
-    if (c_) xcb_disconnect(c_);
-    std::error_code ec;
     // KV_BENCH_LOG names a file that keeps the application's output.
-    if (const char* keep = std::getenv("KV_BENCH_LOG"))
-      std::filesystem::copy_file(home_ + "/app.log", keep, std::filesystem::copy_options::overwrite_existing, ec);
-    std::filesystem::remove_all(home_, ec);
+    if (const char* keep = std::getenv("KV_BENCH_LOG")) {
+      std::error_code ec;
+      std::filesystem::copy_file(app_->log_path(), keep, std::filesystem::copy_options::overwrite_existing, ec);
+    }
+    keyboard_.reset();
+    if (c_) xcb_disconnect(c_);
   }
 
   struct Opening {
@@ -130,8 +116,8 @@ class TrayApp {
   Opening open_overlay(double timeout_seconds = 5) {
     settle(0.3, 5);
     Coverage coverage(kWidth, kHeight);
-    press({super_, shift_}, two_);
     const auto start = Clock::now();
+    keyboard_->keys({kSuper, kShift, '2'});
     Opening out;
     while (seconds_since(start) < timeout_seconds) {
       if (auto r = next_damage(timeout_seconds - seconds_since(start))) {
@@ -151,7 +137,7 @@ class TrayApp {
   }
 
   void close_overlay() {
-    press({}, escape_);
+    keyboard_->keys({kEscape});
     settle(0.5, 10);
   }
 
@@ -163,16 +149,7 @@ class TrayApp {
       if (next_damage(quiet - seconds_since(last))) last = Clock::now();
   }
 
-  bool running() { return app_ > 0 && ::waitpid(app_, nullptr, WNOHANG) == 0; }
-
-  // A field of /proc/<pid>/status in MB (its value is in kB).
-  double status_mb(const std::string& field) const {
-    std::ifstream in("/proc/" + std::to_string(app_) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-      if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
-    return -1;
-  }
+  kv::testing::LaunchedApp& launched() { return *app_; }
 
  private:
   static kv::testing::XvfbOptions session_options() {
@@ -201,32 +178,6 @@ class TrayApp {
     }
   }
 
-  void start_app() {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string_view v(*e);
-      if (v.starts_with("DISPLAY=") || v.starts_with("XDG_RUNTIME_DIR=") || v.starts_with("HOME=") ||
-          v.starts_with("QT_"))
-        continue;
-      env.emplace_back(v);
-    }
-    for (auto& v : x_.environment()) env.push_back(v);
-    env.push_back("HOME=" + home_);
-    // KV_BENCH_APP names another build of the application to measure.
-    const char* path = std::getenv("KV_BENCH_APP") ? std::getenv("KV_BENCH_APP") : KV_APP_PATH;
-    std::vector<char*> a{const_cast<char*>(path), nullptr}, e;
-    for (auto& s : env) e.push_back(s.data());
-    e.push_back(nullptr);
-    const std::string log = home_ + "/app.log";
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    if (posix_spawn(&app_, a[0], &fa, nullptr, a.data(), e.data()) != 0) app_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    if (app_ <= 0) throw std::runtime_error(std::string("cannot start ") + path);
-  }
-
   void connect() {
     c_ = xcb_connect(x_.display().c_str(), nullptr);
     if (xcb_connection_has_error(c_)) throw std::runtime_error("no X connection");
@@ -237,33 +188,10 @@ class TrayApp {
     std::free(xcb_damage_query_version_reply(c_, xcb_damage_query_version(c_, 1, 1), nullptr));
     // Raw rectangles: one event per drawing request, as the server does it.
     xcb_damage_create(c_, xcb_generate_id(c_), root_, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
-    syms_ = xcb_key_symbols_alloc(c_);
-    super_ = keycode(0xffeb);   // Super_L
-    shift_ = keycode(0xffe1);   // Shift_L
-    two_ = keycode(0x32);       // 2
-    escape_ = keycode(0xff1b);  // Escape
+    keyboard_ = std::make_unique<kv::testing::XTestKeyboard>(c_);
     // The pointer over the second window.
     xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, 1500, 900, 0);
     std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-  }
-
-  xcb_keycode_t keycode(xcb_keysym_t sym) {
-    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(syms_, sym);
-    if (!codes || codes[0] == XCB_NO_SYMBOL) throw std::runtime_error("a key is missing from the keymap");
-    const xcb_keycode_t k = codes[0];
-    std::free(codes);
-    return k;
-  }
-
-  // Holds the modifiers, presses and releases `key`, releases them; the
-  // press of `key` is flushed at once, the rest follows.
-  void press(const std::vector<xcb_keycode_t>& modifiers, xcb_keycode_t key) {
-    for (auto m : modifiers) xcb_test_fake_input(c_, XCB_KEY_PRESS, m, XCB_CURRENT_TIME, root_, 0, 0, 0);
-    xcb_test_fake_input(c_, XCB_KEY_PRESS, key, XCB_CURRENT_TIME, root_, 0, 0, 0);
-    xcb_flush(c_);
-    xcb_test_fake_input(c_, XCB_KEY_RELEASE, key, XCB_CURRENT_TIME, root_, 0, 0, 0);
-    for (auto m : modifiers) xcb_test_fake_input(c_, XCB_KEY_RELEASE, m, XCB_CURRENT_TIME, root_, 0, 0, 0);
-    xcb_flush(c_);
   }
 
   struct Area {
@@ -292,13 +220,11 @@ class TrayApp {
   }
 
   XvfbSession x_;
-  std::string home_;
-  pid_t app_ = -1;
+  std::unique_ptr<kv::testing::LaunchedApp> app_;
   xcb_connection_t* c_ = nullptr;
   xcb_window_t root_ = 0;
   uint8_t damage_event_ = 0;
-  xcb_key_symbols_t* syms_ = nullptr;
-  xcb_keycode_t super_ = 0, shift_ = 0, two_ = 0, escape_ = 0;
+  std::unique_ptr<kv::testing::XTestKeyboard> keyboard_;
 };
 
 TrayApp& app() {
@@ -319,8 +245,8 @@ void measure_openings(benchmark::State& state, double idle_seconds) {
   std::vector<double> times, drawn, rss, shmem;
   for (auto _ : state) {
     std::this_thread::sleep_for(std::chrono::duration<double>(idle_seconds));
-    rss.push_back(a.status_mb("VmRSS"));
-    shmem.push_back(a.status_mb("RssShmem"));
+    rss.push_back(a.launched().status_mb("VmRSS"));
+    shmem.push_back(a.launched().status_mb("RssShmem"));
     const TrayApp::Opening o = a.open_overlay();
     if (o.seconds < 0) {
       state.SkipWithError("the overlay did not cover the screen");
@@ -331,7 +257,7 @@ void measure_openings(benchmark::State& state, double idle_seconds) {
     drawn.push_back(static_cast<double>(o.drawn_after) / 1e6);
     a.close_overlay();
   }
-  if (!a.running()) state.SkipWithError("the application ended");
+  if (!a.launched().running()) state.SkipWithError("the application ended");
   state.counters["median_ms"] = median(times);
   if (!times.empty()) {
     state.counters["min_ms"] = *std::min_element(times.begin(), times.end());
