@@ -106,18 +106,23 @@ BENCHMARK(BM_ComposeRenderScene)->Unit(benchmark::kMillisecond);
 // The first frame of an overlay over one 3840 x 2160 display at scale 1, as
 // the shortcut shows it: the frozen screenshot dimmed but for the window
 // under the pointer, whose highlight is just fading in, and the hint.
-OverlayState first_frame_scene() {
-  WindowInfo w;
-  w.owner_name = "Preview";
-  w.owner_pid = -1;
-  w.x = 800, w.y = 450, w.width = 1400, w.height = 900;
-  OverlayState s = one_display_state(screenshot_4k(), 1, {1500, 900}, {w});
-  s.hover.mode = HoverMode::FadeIn;
-  s.hover.corner_radius = 10;
-  s.hover.rect = {800, 450, 1400, 900};
-  s.hover.start_time = 1000 - 0.01;
-  return s;
-}
+struct FirstFrame {
+  FirstFrame() : s(scene()), frozen(qimage_of(s.displays[0].image)) {}
+  static OverlayState scene() {
+    ensure_gui_application();
+    WindowInfo w;
+    w.owner_name = "Preview";
+    w.owner_pid = -1;
+    w.x = 800, w.y = 450, w.width = 1400, w.height = 900;
+    OverlayState s = one_display_state(screenshot_4k(), 1, {1500, 900}, {w});
+    highlight(s, 0, {800, 450, 1400, 900}, 1000 - 0.01);
+    return s;
+  }
+  StillClock clock{1000};
+  const OverlayState s;
+  const QImage frozen;
+  const Rect bounds{0, 0, 3840, 2160};
+};
 
 // Bands drawn into one reused block and shown nowhere.
 class ScratchTarget : public BandTarget {
@@ -137,18 +142,15 @@ class ScratchTarget : public BandTarget {
 // (as Qt's backing store of the window would be painted), or in bands, as
 // the live view paints them into its window.
 void BM_DrawFirstFrame(benchmark::State& state) {
-  ensure_gui_application();
-  StillClock clock(1000);
-  const OverlayState s = first_frame_scene();
-  const QImage frozen = qimage_of(s.displays[0].image);
-  const Rect bounds{0, 0, 3840, 2160};
+  const FirstFrame f;
+  const OverlayState& s = f.s;
   if (state.range(0) == 0) {
     QImage frame(3840, 2160, QImage::Format_ARGB32_Premultiplied);
     frame.fill(0);
     for (auto _ : state) {
       QPainter p(&frame);
-      p.drawImage(QRectF(0, 0, 3840, 2160), frozen);
-      draw_overlay(s, 0, p, bounds);
+      p.drawImage(QRectF(0, 0, 3840, 2160), f.frozen);
+      draw_overlay(s, 0, p, f.bounds);
       p.end();
       benchmark::DoNotOptimize(frame.constBits());
     }
@@ -156,8 +158,8 @@ void BM_DrawFirstFrame(benchmark::State& state) {
   }
   ScratchTarget target;
   for (auto _ : state)
-    paint_in_bands(QRegion(0, 0, 3840, 2160), 1, QSize(3840, 2160), target, frozen,
-                   [&](QPainter& p) { draw_overlay(s, 0, p, bounds); });
+    paint_in_bands(QRegion(0, 0, 3840, 2160), 1, QSize(3840, 2160), target, f.frozen,
+                   [&](QPainter& p) { draw_overlay(s, 0, p, f.bounds); });
 }
 BENCHMARK(BM_DrawFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -169,24 +171,21 @@ class MeasuredText : public OverlayTextMetrics {
 // One tick of that highlight's fade-in: what changed since the tick before
 // (its glow, lines and label), painted in bands. With the areas worked out.
 void BM_DrawHighlightTick(benchmark::State& state) {
-  ensure_gui_application();
-  StillClock clock(1000);
-  const OverlayState s = first_frame_scene();
-  const QImage frozen = qimage_of(s.displays[0].image);
-  const Rect bounds{0, 0, 3840, 2160};
+  const FirstFrame f;
+  const OverlayState& s = f.s;
   const MeasuredText metrics;
   ScratchTarget target;
   double area = 0;
   for (auto _ : state) {
     const std::vector<Rect> areas =
-        changed_areas(frame_layout(s, 0, 1000 - 1 / 120.0, metrics), frame_layout(s, 0, 1000, metrics), bounds);
+        changed_areas(frame_layout(s, 0, 1000 - 1 / 120.0, metrics), frame_layout(s, 0, 1000, metrics), f.bounds);
     QRegion region;
     area = 0;
     for (const Rect& r : areas) {
       region += QRectF(r.x, r.y, r.width, r.height).toAlignedRect();
       area += r.width * r.height;
     }
-    paint_in_bands(region, 1, QSize(3840, 2160), target, frozen, [&](QPainter& p) { draw_overlay(s, 0, p, bounds); });
+    paint_in_bands(region, 1, QSize(3840, 2160), target, f.frozen, [&](QPainter& p) { draw_overlay(s, 0, p, f.bounds); });
   }
   state.counters["area_Mpx"] = area / 1e6;
 }

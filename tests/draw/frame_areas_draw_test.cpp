@@ -41,13 +41,7 @@ constexpr Rect kTerminal{380, 260, 500, 330};
 constexpr Rect kTop{300, 8, 360, 200};
 
 void hover(OverlayState& s, uint64_t window, Rect r, double start, HoverMode mode = HoverMode::FadeIn, Rect from = {}) {
-  s.hover.mode = mode;
-  s.hover.rect = r;
-  s.hover.from_rect = from;
-  s.hover.start_time = start;
-  s.hover.window_index = window;
-  s.hover.display_index = 0;
-  s.hover.corner_radius = 11;
+  highlight(s, window, r, start, mode, from, 11);
 }
 
 void typed(OverlayState& s) {

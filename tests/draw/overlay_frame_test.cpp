@@ -36,16 +36,6 @@ WindowInfo window(std::string owner, int32_t pid, Rect r) {
   return w;
 }
 
-void highlight(OverlayState& s, uint64_t window_index, Rect r, double start, HoverMode mode = HoverMode::FadeIn,
-               Rect from = {}) {
-  s.hover.mode = mode;
-  s.hover.rect = r;
-  s.hover.from_rect = from;
-  s.hover.start_time = start;
-  s.hover.window_index = window_index;
-  s.hover.corner_radius = 10;
-}
-
 TEST(DimLayer, DimsOutsideTheSelectionOnlyAndEverythingOnOtherDisplays) {
   StillClock clock;
   for (double scale : {1.0, 2.0}) {

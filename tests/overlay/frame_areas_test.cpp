@@ -13,14 +13,6 @@
 namespace kv::testing {
 namespace {
 
-// Texts 0.6 of their size wide a byte, 1.2 of it high.
-class RoughMetrics : public OverlayTextMetrics {
- public:
-  Size text_size(std::string_view text, double size) const override {
-    return {0.6 * size * static_cast<double>(text.size()), 1.2 * size};
-  }
-};
-
 // Editor's frame on display 0 (view points), as the highlight shows it.
 constexpr Rect kEditor{100, 100, 600, 400};
 constexpr Rect kBrowser{500, 300, 700, 500};
@@ -136,7 +128,9 @@ TEST(FrameAreas, AChangeRepaintsWhatItChangesOnly) {
       EXPECT_EQ(areas, std::vector<Rect>{bounds}) << c.name;
       continue;
     }
-    if (c.repainted.empty()) EXPECT_TRUE(areas.empty()) << c.name;
+    if (c.repainted.empty()) {
+      EXPECT_TRUE(areas.empty()) << c.name;
+    }
     for (Point p : c.repainted) EXPECT_TRUE(inside(areas, p)) << c.name << ": " << p.x << "," << p.y;
     for (Point p : c.kept) EXPECT_FALSE(inside(areas, p)) << c.name << ": " << p.x << "," << p.y;
     for (const Rect& r : areas)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/service.h"
+#include "overlay/editor/frame_areas.h"
 #include "overlay/editor/overlay_state.h"
 #include "platform/events.h"
 #include "platform/image.h"
@@ -130,6 +132,15 @@ inline KeyEvent key_event(uint16_t code, std::string chars, std::string key, uin
 inline KeyEvent letter_key(char c, uint64_t flags = 0) {
   return key_event(kKeyOther, std::string(1, c), std::string(1, c), flags);
 }
+
+// Text sizes for the repaint areas without fonts: 0.6 of the size wide a
+// byte, 1.2 of it high.
+class RoughMetrics : public OverlayTextMetrics {
+ public:
+  Size text_size(std::string_view text, double size) const override {
+    return {0.6 * size * static_cast<double>(text.size()), 1.2 * size};
+  }
+};
 
 // Puts a state into the overlay slot for timer callables, and empties the
 // slot again at the end of the test.

@@ -13,14 +13,6 @@
 namespace kv::testing {
 namespace {
 
-class RoughMetrics : public OverlayTextMetrics {
- public:
-  Size text_size(std::string_view text, double size) const override {
-    return {0.6 * size * static_cast<double>(text.size()), 1.2 * size};
-  }
-  Service<OverlayTextMetrics>::Scoped installed{this};
-};
-
 struct Views {
   std::shared_ptr<FakeView> left = std::make_shared<FakeView>(nullptr, nullptr);
   std::shared_ptr<FakeView> right = std::make_shared<FakeView>(nullptr, nullptr);
@@ -33,6 +25,7 @@ struct Views {
 TEST(Redraw, AViewIsDrawnWholeUntilItsFrameIsKnownThenOnlyWhatChanges) {
   FakePlatform platform;
   RoughMetrics metrics;
+  Service<OverlayTextMetrics>::Scoped metrics_installed{&metrics};
   Views views;
   OverlayState st = make_test_state();
   st.selection = Rect{200, 200, 400, 300};
@@ -60,6 +53,7 @@ TEST(Redraw, AViewIsDrawnWholeUntilItsFrameIsKnownThenOnlyWhatChanges) {
 TEST(Redraw, TheHighlightAnimationRepaintsItsAreasAndThenNothing) {
   FakePlatform platform;
   RoughMetrics metrics;
+  Service<OverlayTextMetrics>::Scoped metrics_installed{&metrics};
   Views views;
   OverlayState st = make_test_state();
   views.add_to(st);

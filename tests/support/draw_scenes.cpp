@@ -47,6 +47,17 @@ OverlayState one_display_state(const ImageRef& screenshot, double scale, Point m
   return s;
 }
 
+void highlight(OverlayState& s, uint64_t window_index, Rect r, double start, HoverMode mode, Rect from,
+               double corner_radius) {
+  s.hover.mode = mode;
+  s.hover.rect = r;
+  s.hover.from_rect = from;
+  s.hover.start_time = start;
+  s.hover.display_index = 0;
+  s.hover.window_index = window_index;
+  s.hover.corner_radius = corner_radius;
+}
+
 QImage render_frame(const OverlayState& state, uint64_t d) {
   ensure_gui_application();
   const DisplayCapture& display = state.displays[d];

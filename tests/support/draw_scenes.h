@@ -41,6 +41,11 @@ ImageRef solid_image(uint32_t width, uint32_t height, uint32_t rgb);
 OverlayState one_display_state(const ImageRef& screenshot, double scale, Point mouse = {},
                                std::vector<WindowInfo> windows = {});
 
+// Highlights window `window_index` of display 0 at `r`, its animation begun
+// at `start`.
+void highlight(OverlayState& s, uint64_t window_index, Rect r, double start, HoverMode mode = HoverMode::FadeIn,
+               Rect from = {}, double corner_radius = 10);
+
 // The frame of display `d` as its live view shows it: the frozen
 // screenshot, then draw_overlay over it, at the display's scale.
 QImage render_frame(const OverlayState& state, uint64_t d = 0);

@@ -7,29 +7,35 @@
 
 namespace kv {
 
-std::unique_ptr<ShmSegment> ShmSegment::create(XConnection& conn, size_t bytes, XConnection::Deadline deadline) {
-  if (bytes == 0) return nullptr;
+std::optional<AttachedMemory> attach_new_memory(xcb_connection_t* c, size_t bytes,
+                                                const std::function<bool()>& answered) {
+  if (bytes == 0) return std::nullopt;
   const int shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (shmid < 0) return nullptr;
+  if (shmid < 0) return std::nullopt;
   void* data = shmat(shmid, nullptr, 0);
   if (data == reinterpret_cast<void*>(-1)) {
     shmctl(shmid, IPC_RMID, nullptr);
-    return nullptr;
+    return std::nullopt;
   }
-  xcb_connection_t* c = conn.get();
   const uint32_t seg = xcb_generate_id(c);
   const auto cookie = xcb_shm_attach_checked(c, seg, static_cast<uint32_t>(shmid), 0);
   // The server attaches while it handles the request; only after the round
   // trip may the segment be marked for removal.
-  const bool answered = conn.sync(deadline);
+  const bool ok = answered();
   shmctl(shmid, IPC_RMID, nullptr);
-  xcb_generic_error_t* error = answered ? xcb_request_check(c, cookie) : nullptr;
-  if (!answered || error) {
+  xcb_generic_error_t* error = ok ? xcb_request_check(c, cookie) : nullptr;
+  if (!ok || error) {
     std::free(error);
     shmdt(data);
-    return nullptr;
+    return std::nullopt;
   }
-  return std::unique_ptr<ShmSegment>(new ShmSegment(seg, static_cast<uint8_t*>(data), bytes));
+  return AttachedMemory{seg, static_cast<uint8_t*>(data)};
+}
+
+std::unique_ptr<ShmSegment> ShmSegment::create(XConnection& conn, size_t bytes, XConnection::Deadline deadline) {
+  const auto m = attach_new_memory(conn.get(), bytes, [&] { return conn.sync(deadline); });
+  if (!m) return nullptr;
+  return std::unique_ptr<ShmSegment>(new ShmSegment(m->seg, m->data, bytes));
 }
 
 ShmSegment::~ShmSegment() { shmdt(data_); }

@@ -5,11 +5,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/x11/x_connection.h"
 
 namespace kv {
+
+// A new System V segment of `bytes`, mapped here and attached to the
+// server through `c`: its id there and its memory. `answered` waits until
+// the server has handled the attach (false: it did not answer). The segment
+// is then marked for removal, so it goes with the last side to let go. None
+// when the system or the server refuses.
+struct AttachedMemory {
+  uint32_t seg;
+  uint8_t* data;
+};
+std::optional<AttachedMemory> attach_new_memory(xcb_connection_t* c, size_t bytes, const std::function<bool()>& answered);
 
 class ShmSegment {
  public:

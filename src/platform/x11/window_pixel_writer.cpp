@@ -1,13 +1,12 @@
 #include "platform/x11/window_pixel_writer.h"
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
-
 #include <xcb/shm.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/x11/shm_segment.h"
 
 namespace kv {
 
@@ -69,24 +68,12 @@ class PutBuffers {
     if (!shm || !shm->present) return nullptr;
     std::shared_ptr<PutBuffers> out(new PutBuffers(c));
     for (size_t i = 0; i < kBlocks; ++i) {
-      const int id = shmget(IPC_PRIVATE, kBlockBytes, IPC_CREAT | 0600);
-      if (id < 0) return nullptr;
-      void* data = shmat(id, nullptr, 0);
-      if (data == reinterpret_cast<void*>(-1)) {
-        shmctl(id, IPC_RMID, nullptr);
-        return nullptr;
-      }
-      const uint32_t seg = xcb_generate_id(c);
-      // The server attaches while it handles the request; only then may the
-      // segment be marked for removal.
-      xcb_generic_error_t* error = xcb_request_check(c, xcb_shm_attach_checked(c, seg, static_cast<uint32_t>(id), 0));
-      shmctl(id, IPC_RMID, nullptr);
-      if (error) {
-        std::free(error);
-        shmdt(data);
-        return nullptr;
-      }
-      out->blocks_.push_back({seg, static_cast<uint8_t*>(data), false, {}});
+      const auto m = attach_new_memory(c, kBlockBytes, [c] {
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        return !xcb_connection_has_error(c);
+      });
+      if (!m) return nullptr;
+      out->blocks_.push_back({m->seg, m->data, false, {}});
     }
     return out;
   }
