@@ -163,7 +163,28 @@ class TrayApp {
 
   // A desktop with some windows; the pointer rests on one of them, so the
   // overlay opens with its highlight fading in.
+  // KV_BENCH_VARIED gives the desktop and the windows pictures of varied
+  // pixels (the noise of a photograph) instead of plain colours, whose
+  // memory pages a virtual machine's host may merge while the guest idles.
   void paint_desktop() {
+    const bool varied = std::getenv("KV_BENCH_VARIED") != nullptr;
+    uint32_t seed = 12345;
+    auto noisy = [&](uint32_t rgb, int w, int h) {
+      std::vector<uint32_t> picture(static_cast<size_t>(w) * static_cast<size_t>(h));
+      for (uint32_t& p : picture) {
+        seed = seed * 1664525u + 1013904223u;
+        p = rgb ^ ((seed >> 8) & 0x1f1f1f);
+      }
+      return picture;
+    };
+    if (varied) {
+      kv::testing::TestWindowSpec desk;
+      desk.width = kWidth;
+      desk.height = kHeight;
+      desk.type = "_NET_WM_WINDOW_TYPE_DESKTOP";
+      desk.picture = noisy(0x406080, kWidth, kHeight);
+      x_.create_window(desk);
+    }
     const uint32_t colours[] = {0x3060a0, 0xd0d0d0, 0x208040, 0xe0a020, 0x804080};
     for (int i = 0; i < 5; ++i) {
       kv::testing::TestWindowSpec w;
@@ -172,6 +193,7 @@ class TrayApp {
       w.width = 1400;
       w.height = 900;
       w.rgb = colours[i];
+      if (varied) w.picture = noisy(colours[i], w.width, w.height);
       w.title = "Window " + std::to_string(i + 1);
       w.pid = 4000000 + static_cast<uint32_t>(i);
       x_.create_window(w);
