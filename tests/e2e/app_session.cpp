@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -68,7 +69,8 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 
 }  // namespace
 
-AppSession::AppSession(const AppSessionOptions& options) : x_(session_options(options)) {
+AppSession::AppSession(const AppSessionOptions& options)
+    : x_(session_options(options)), monitors_(options.two_monitors ? 2 : 1) {
   char tmpl[] = "/tmp/kv-e2e-home.XXXXXX";
   if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
   home_ = tmpl;
@@ -111,8 +113,9 @@ void AppSession::start_app(bool wait_for_shortcut, const std::vector<std::string
     works = XvfbSession::wait_until([&] { return !overlays().empty(); }, 0.5);
   }
   ASSERT_TRUE(works) << "the shortcut never opened an overlay; log:\n" << app_log();
+  ASSERT_TRUE(overlay_open());
   xdotool({"key", "Escape"});
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return overlays().empty(); }, 5));
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return overlays().empty(); }, 5)) << app_log();
   ASSERT_TRUE(alive_and_answering());
 }
 
@@ -208,7 +211,15 @@ void AppSession::xdotool(const std::vector<std::string>& args) {
 void AppSession::open_overlay_at(int x, int y) {
   xdotool({"mousemove", std::to_string(x), std::to_string(y)});
   xdotool({"key", "super+shift+2"});
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return overlays().size() == 2; }, 10)) << app_log();
+  ASSERT_TRUE(overlay_open());
+}
+
+::testing::AssertionResult AppSession::overlay_open(double timeout_seconds) {
+  if (XvfbSession::wait_until([&] { return overlays().size() == monitors_ && x_.keyboard_grabbed(); }, timeout_seconds))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << overlays().size() << " of " << monitors_ << " overlays on screen, keyboard "
+                                       << (x_.keyboard_grabbed() ? "held" : "free") << "; log:\n"
+                                       << app_log();
 }
 
 void AppSession::drag(int x0, int y0, int x1, int y1) {
@@ -295,9 +306,16 @@ std::optional<AppWindow> AppSession::toast() {
   // close the menu again at once; a user would click once more.
   for (int attempt = 0; attempt < 3; ++attempt) {
     xdotool({"mousemove", std::to_string(g.x + g.width / 2), std::to_string(g.y + g.height / 2), "click", "3"});
-    if (XvfbSession::wait_until([&] { return menu().has_value(); }, 2)) return ::testing::AssertionSuccess();
+    if (menu_open(2)) return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "the tray menu did not open; log:\n" << app_log();
+}
+
+::testing::AssertionResult AppSession::menu_open(double timeout_seconds) {
+  if (XvfbSession::wait_until([&] { return menu().has_value() && x_.keyboard_grabbed(); }, timeout_seconds))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << (menu() ? "the menu does not hold the keyboard" : "no menu") << "; log:\n"
+                                       << app_log();
 }
 
 void AppSession::open_menu() { ASSERT_TRUE(try_open_menu()); }
@@ -344,6 +362,24 @@ uint32_t AppSession::pixel(int px, int py) {
 }
 
 std::vector<uint32_t> AppSession::pixels(const WindowGeometry& a) { return x_.root_pixels(a); }
+
+::testing::AssertionResult AppSession::screen_shows(const std::vector<ExpectedPixel>& expected,
+                                                   double timeout_seconds) {
+  auto all_right = [&] {
+    return std::all_of(expected.begin(), expected.end(),
+                       [&](const ExpectedPixel& e) { return e.looks_right(pixel(e.x, e.y)); });
+  };
+  if (XvfbSession::wait_until(all_right, timeout_seconds)) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  for (const ExpectedPixel& e : expected)
+    if (const uint32_t got = pixel(e.x, e.y); !e.looks_right(got))
+      failure << e.what << " at " << std::dec << e.x << "," << e.y << " is " << std::hex << got << "; ";
+  return failure;
+}
+
+ExpectedPixel pixel_near(int x, int y, uint32_t rgb, int tolerance, std::string what) {
+  return {x, y, [=](uint32_t got) { return near_rgb(got, rgb, tolerance); }, std::move(what)};
+}
 
 void AppSession::recolor_window(xcb_window_t w, uint32_t rgb) {
   xcb_connection_t* c = x_.connection();

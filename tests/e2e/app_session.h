@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
-#include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +26,15 @@ struct AppSessionOptions {
 };
 
 // A window of the application that is on screen, in root pixels.
+// A pixel the screen should show, and how it should look.
+struct ExpectedPixel {
+  int x, y;  // root pixels
+  std::function<bool(uint32_t)> looks_right;  // given 0xRRGGBB
+  std::string what;
+};
+// Each channel within `tolerance` of `rgb`.
+ExpectedPixel pixel_near(int x, int y, uint32_t rgb, int tolerance, std::string what);
+
 struct AppWindow {
   xcb_window_t id = 0;
   WindowGeometry geometry;
@@ -69,6 +78,11 @@ class AppSession {
   bool app_exited();
   std::string app_log() const;
 
+  // Waits until every monitor has its overlay on screen and the overlay
+  // holds the keyboard (it takes it just after it shows: a key typed before
+  // goes elsewhere).
+  ::testing::AssertionResult overlay_open(double timeout_seconds = 10);
+
   // xdotool with the session's display; fails the test on an error.
   void xdotool(const std::vector<std::string>& args);
   // Moves the pointer to (x, y) and opens the overlay with the shortcut;
@@ -87,10 +101,14 @@ class AppSession {
   std::vector<AppWindow> overlays(int min_width = 500);
   // The open tray menu, if any.
   std::optional<AppWindow> menu();
+  // Waits until the tray menu is on screen and holds the keyboard (keys
+  // typed before reach another window).
+  ::testing::AssertionResult menu_open(double timeout_seconds = 5);
   // A visible toast (its window name is its text).
   std::optional<AppWindow> toast();
 
   // Opens the tray menu with a right click and clicks its first entry.
+  // The menu counts as open once it is on screen and holds the keyboard.
   void choose_first_menu_entry();
   // Opens the tray menu with a right click.
   void open_menu();
@@ -107,6 +125,10 @@ class AppSession {
   uint32_t pixel(int x, int y);
   // The colours of an area of the root, row by row, 0xRRGGBB.
   std::vector<uint32_t> pixels(const WindowGeometry& area);
+  // Waits until the screen shows every pixel as expected, all at once: a
+  // frame reaches the screen a band of rows at a time, so for a moment part
+  // of it can still show the frame before. Then names those that do not.
+  ::testing::AssertionResult screen_shows(const std::vector<ExpectedPixel>& pixels, double timeout_seconds = 5);
   // Fills a test window with another colour, without restacking anything.
   void recolor_window(xcb_window_t w, uint32_t rgb);
   void set_root_color(uint32_t rgb);
@@ -117,6 +139,7 @@ class AppSession {
   ::testing::AssertionResult try_open_menu();
 
   XvfbSession x_;
+  size_t monitors_;
   std::string home_;
   std::string log_path_;
   std::vector<std::string> env_;

@@ -1,6 +1,8 @@
 // A capture from the tray menu freezes each monitor under its own overlay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "e2e/app_session.h"
@@ -24,7 +26,7 @@ TEST(CaptureE2E, EachMonitorIsFrozenUnderItsOverlayUntilARightClick) {
   ASSERT_EQ(s.pixel(rx, ry), 0xe0a010u);
 
   s.choose_first_menu_entry();
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().size() == 2; }, 10)) << s.app_log();
+  ASSERT_TRUE(s.overlay_open());
   auto overlays = s.overlays();
   std::sort(overlays.begin(), overlays.end(), [](auto& a, auto& b) { return a.geometry.x < b.geometry.x; });
   EXPECT_EQ(overlays[0].geometry, (WindowGeometry{0, 0, 1920, 1080}));
@@ -35,22 +37,22 @@ TEST(CaptureE2E, EachMonitorIsFrozenUnderItsOverlayUntilARightClick) {
   s.recolor_window(left, 0xff00ff);
   s.recolor_window(right, 0x00ffff);
   s.set_root_color(0x805000);
-  XvfbSession::wait_until([&] { return false; }, 0.3);
-  EXPECT_TRUE(near_rgb(s.pixel(lx, ly), dimmed(0x10c020)));
-  EXPECT_TRUE(near_rgb(s.pixel(rx, ry), dimmed(0xe0a010)));
-  EXPECT_TRUE(near_rgb(s.pixel(50, 1000), dimmed(0x203040)));
-  EXPECT_TRUE(near_rgb(s.pixel(3800, 1000), dimmed(0x203040)));
-  // Edges of the frozen windows land on the same device pixels.
-  EXPECT_TRUE(near_rgb(s.pixel(rg.x, rg.y), dimmed(0xe0a010)));
-  EXPECT_TRUE(near_rgb(s.pixel(rg.x + rg.width - 1, rg.y + rg.height - 1), dimmed(0xe0a010)));
-  EXPECT_TRUE(near_rgb(s.pixel(rframe.x - 1, rframe.y), dimmed(0x203040)));
+  EXPECT_TRUE(s.screen_shows({
+      pixel_near(lx, ly, dimmed(0x10c020), 2, "the left window"),
+      pixel_near(rx, ry, dimmed(0xe0a010), 2, "the right window"),
+      pixel_near(50, 1000, dimmed(0x203040), 2, "the left desktop"),
+      pixel_near(3800, 1000, dimmed(0x203040), 2, "the right desktop"),
+      // Edges of the frozen windows land on the same device pixels.
+      pixel_near(rg.x, rg.y, dimmed(0xe0a010), 2, "the right window's first pixel"),
+      pixel_near(rg.x + rg.width - 1, rg.y + rg.height - 1, dimmed(0xe0a010), 2, "the right window's last pixel"),
+      pixel_near(rframe.x - 1, rframe.y, dimmed(0x203040), 2, "the desktop beside the right window's frame"),
+  }));
 
   s.xdotool({"mousemove", "2400", "300", "click", "3"});
   ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty(); }, 5));
   EXPECT_TRUE(s.alive_and_answering()) << "the right click closed the overlay, not the application";
-  XvfbSession::wait_until([&] { return s.pixel(lx, ly) == 0xff00ff; }, 2);
-  EXPECT_EQ(s.pixel(lx, ly), 0xff00ffu);
-  EXPECT_EQ(s.pixel(rx, ry), 0x00ffffu);
+  EXPECT_TRUE(s.screen_shows({pixel_near(lx, ly, 0xff00ff, 0, "the left window, live again"),
+                              pixel_near(rx, ry, 0x00ffff, 0, "the right window, live again")}));
   // The settings are written just after the panels go.
   const std::string want = expected_settings_text(s.home(), "0", "3.0");
   EXPECT_TRUE(XvfbSession::wait_until([&] { return s.settings_text() == want; }, 5)) << s.settings_text();
@@ -78,19 +80,27 @@ TEST(CaptureE2E, ACaptureFromTheMenuShowsTheScreenAsItWasBeforeTheMenu) {
   const auto icon = s.tray_icon();
   ASSERT_TRUE(menu && icon);
   s.xdotool({"mousemove", std::to_string(menu->geometry.x + 40), std::to_string(menu->geometry.y + 14), "click", "1"});
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().size() == 2; }, 10)) << s.app_log();
-  XvfbSession::wait_until([&] { return false; }, 0.5);  // the overlays draw their frozen images
-  const std::vector<uint32_t> frozen = s.pixels(screen);
-  ASSERT_EQ(frozen.size(), before.size());
-  for (const auto& [name, area] : {std::pair{"menu", menu->geometry}, std::pair{"tray icon", icon->geometry}}) {
-    int differing = 0;
-    for (int y = area.y; y < area.y + area.height; ++y)
-      for (int x = area.x; x < area.x + area.width; ++x) {
-        const size_t i = static_cast<size_t>(y) * screen.width + static_cast<size_t>(x);
-        differing += !near_rgb(frozen[i], dimmed(before[i]));
+  ASSERT_TRUE(s.overlay_open());
+  // The pixels of an area that differ from the screen before the menu,
+  // dimmed.
+  auto differing = [&](const WindowGeometry& area) {
+    const std::vector<uint32_t> now = s.pixels(area);
+    if (now.size() != static_cast<size_t>(area.width) * area.height) return area.width * area.height;
+    int n = 0;
+    for (int y = 0; y < area.height; ++y)
+      for (int x = 0; x < area.width; ++x) {
+        const size_t i = static_cast<size_t>(area.y + y) * screen.width + static_cast<size_t>(area.x + x);
+        n += !near_rgb(now[static_cast<size_t>(y) * area.width + x], dimmed(before[i]));
       }
-    EXPECT_EQ(differing, 0) << "pixels of the " << name << "'s area differ from the screen before the menu";
-  }
+    return n;
+  };
+  const std::pair<const char*, WindowGeometry> areas[] = {{"menu", menu->geometry}, {"tray icon", icon->geometry}};
+  // Once the overlays have drawn their frozen images.
+  XvfbSession::wait_until(
+      [&] { return std::all_of(std::begin(areas), std::end(areas), [&](auto& a) { return differing(a.second) == 0; }); },
+      5);
+  for (const auto& [name, area] : areas)
+    EXPECT_EQ(differing(area), 0) << "pixels of the " << name << "'s area differ from the screen before the menu";
   s.xdotool({"key", "Escape"});
   ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty(); }, 5));
   EXPECT_TRUE(s.alive_and_answering());
@@ -113,7 +123,7 @@ TEST(CaptureE2E, ASecondLaunchPopsTheMenuUpAtThePointerAndExits) {
     s.start_app(/*wait_for_shortcut=*/true, row.args);
     s.xdotool({"mousemove", "700", "400"});
     EXPECT_EQ(s.launch_again(), 0);
-    ASSERT_TRUE(XvfbSession::wait_until([&] { return s.menu().has_value(); }, 5));
+    ASSERT_TRUE(s.menu_open());
     // Its left edge at the pointer, not mirrored.
     auto m = s.menu();
     EXPECT_NEAR(m->geometry.x, 700, 2);
@@ -130,10 +140,12 @@ TEST(CaptureE2E, AboutShowsItsPanelAndQuitEndsTheApplication) {
   // The last two entries, from the bottom of the menu with the keys.
   s.open_menu();
   s.xdotool({"key", "Up", "Up", "Return"});
+  // The panel comes up with the keyboard; the menu opens once it has it
+  // (a window taking the keyboard closes an open menu).
   ASSERT_TRUE(XvfbSession::wait_until(
       [&] {
         for (auto& w : s.app_windows())
-          if (w.name == "About Kestrovin") return true;
+          if (w.name == "About Kestrovin") return s.x().active_window() == w.id;
         return false;
       },
       5));

@@ -30,6 +30,9 @@ void start_with_overlay_at(AppSession& s, int x, int y) {
   s.open_overlay_at(x, y);
 }
 
+// A pixel of a dark panel: a toolbar, a label.
+ExpectedPixel dark(int x, int y, std::string what) { return {x, y, dark_panel, std::move(what)}; }
+
 void close_and_check_alive(AppSession& s) {
   s.xdotool({"key", "Escape", "Escape", "Escape"});
   ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty(); }, 5));
@@ -40,30 +43,29 @@ TEST(DrawingE2E, ASelectionOnEachMonitorShowsDimFrozenPixelsBorderAndToolbar) {
   AppSession s;
   start_with_overlay_at(s, 500, 500);
 
-  // Left monitor, scale 1: a selection from (300, 300) to (900, 700).
+  // Left monitor, scale 1: a selection from (300, 300) to (900, 700). The
+  // toolbar shows once the button is released.
   s.drag(300, 300, 900, 700);
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return near_rgb(s.pixel(100, 100), dimmed(kRoot)); }, 5));
-  // The toolbar shows once the button is released.
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return dark_panel(s.pixel(900 + 8 + 2, 330)); }, 5));
-  EXPECT_EQ(s.pixel(299, 400), 0xffffffu) << "inner border line";
+  const uint32_t outer_line = dimmed(kRoot) / 2 & 0x7f7f7f;
+  ASSERT_TRUE(s.screen_shows({dark(900 + 8 + 2, 330, "the toolbar"),
+                              pixel_near(299, 400, 0xffffff, 0, "the inner border line"),
+                              pixel_near(298, 400, outer_line, 3, "the outer border line"),
+                              pixel_near(900, 400, 0xffffff, 0, "the inner border line"),
+                              pixel_near(901, 400, outer_line, 3, "the outer border line"),
+                              pixel_near(600, 500, kRoot, 0, "the frozen pixels inside"),
+                              pixel_near(100, 100, dimmed(kRoot), 2, "the dimmed outside"),
+                              pixel_near(3000, 900, dimmed(kRoot), 2, "the other monitor, dimmed whole")}));
   dump_screen(s, "e2e_left_selection");
-  EXPECT_EQ(s.pixel(600, 500), kRoot) << "frozen pixels inside";
-  EXPECT_TRUE(near_rgb(s.pixel(100, 100), dimmed(kRoot)));
-  EXPECT_TRUE(near_rgb(s.pixel(3000, 900), dimmed(kRoot))) << "the other monitor is dimmed whole";
-  EXPECT_TRUE(near_rgb(s.pixel(298, 400), dimmed(kRoot) / 2 & 0x7f7f7f, 3)) << "outer border line";
-  EXPECT_EQ(s.pixel(900, 400), 0xffffffu);
-  EXPECT_TRUE(near_rgb(s.pixel(901, 400), dimmed(kRoot) / 2 & 0x7f7f7f, 3));
 
   // Right monitor, scale 2: the same in device pixels.
   s.drag(2200, 300, 2800, 700);
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.pixel(600, 500) != kRoot; }, 5)) << "left hole closed";
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return dark_panel(s.pixel(2800 + 16 + 4, 340)); }, 5));
-  EXPECT_EQ(s.pixel(2199, 400), 0xffffffu);
-  EXPECT_EQ(s.pixel(2198, 400), 0xffffffu) << "one point is two pixels";
+  ASSERT_TRUE(s.screen_shows({dark(2800 + 16 + 4, 340, "the toolbar"),
+                              pixel_near(2199, 400, 0xffffff, 0, "the inner border line"),
+                              pixel_near(2198, 400, 0xffffff, 0, "the inner border line, two pixels a point"),
+                              pixel_near(2500, 500, kRoot, 0, "the frozen pixels inside"),
+                              pixel_near(2000, 100, dimmed(kRoot), 2, "the dimmed outside"),
+                              pixel_near(600, 500, dimmed(kRoot), 2, "the left selection, gone")}));
   dump_screen(s, "e2e_right_selection");
-  EXPECT_EQ(s.pixel(2500, 500), kRoot);
-  EXPECT_TRUE(near_rgb(s.pixel(2000, 100), dimmed(kRoot)));
-  EXPECT_TRUE(near_rgb(s.pixel(600, 500), dimmed(kRoot)));
   close_and_check_alive(s);
 }
 
@@ -71,17 +73,16 @@ TEST(DrawingE2E, ARectangleDrawnWithTheMouseAppearsInItsColour) {
   AppSession s;
   start_with_overlay_at(s, 2400, 500);
   s.drag(2100, 200, 3100, 900);
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return dark_panel(s.pixel(3100 + 16 + 4, 240)); }, 5)) << "toolbar";
-  // Rectangle tool, green (4), then a rectangle inside the selection.
+  ASSERT_TRUE(s.screen_shows({dark(3100 + 16 + 4, 240, "the toolbar")}));
+  // Rectangle tool, green (4), then a rectangle inside the selection, its
+  // corner dragged through the middle. Width 3 points: 6 device pixels
+  // centred on the edge.
   s.xdotool({"key", "r", "4"});
   s.drag(2300, 400, 2700, 700);
-  // Width 3 points: 6 device pixels centred on the edge. The left edge
-  // shows from the drag's first frame, the bottom one once the drag is done.
-  ASSERT_TRUE(XvfbSession::wait_until(
-      [&] { return near_rgb(s.pixel(2300, 550), 0x34c759, 3) && near_rgb(s.pixel(2500, 697), 0x34c759, 3); }, 5))
-      << std::hex << s.pixel(2300, 550) << " " << s.pixel(2500, 697);
+  ASSERT_TRUE(s.screen_shows({pixel_near(2300, 550, 0x34c759, 3, "the left edge"),
+                              pixel_near(2500, 697, 0x34c759, 3, "the bottom edge"),
+                              pixel_near(2500, 550, kRoot, 0, "the inside, frozen where the drag went through")}));
   dump_screen(s, "e2e_rectangle");
-  EXPECT_EQ(s.pixel(2500, 550), kRoot) << "the inside stays frozen";
   close_and_check_alive(s);
 }
 
@@ -98,20 +99,15 @@ TEST(DrawingE2E, HoveringAWindowShowsItsHighlightAndLabel) {
   const WindowGeometry frame = s.x().top_level_geometry(w);
   s.open_overlay_at(frame.x + frame.width / 2, frame.y + frame.height / 2);
   // The glow and outline just outside the frame, the frozen window inside.
-  ASSERT_TRUE(XvfbSession::wait_until(
-      [&] {
-        const uint32_t edge = s.pixel(frame.x - 2, frame.y + frame.height / 2);
-        return channel(edge, 0) > 200 && channel(edge, 16) < 60;
-      },
-      5))
-      << std::hex << s.pixel(frame.x - 2, frame.y + frame.height / 2);
+  const int mid_x = frame.x + frame.width / 2, mid_y = frame.y + frame.height / 2;
+  const auto glow = [](uint32_t edge) { return channel(edge, 0) > 200 && channel(edge, 16) < 60; };
+  ASSERT_TRUE(s.screen_shows({{frame.x - 2, mid_y, glow, "the glow"},
+                              pixel_near(mid_x, mid_y, 0xe0e0e0, 0, "the frozen window"),
+                              pixel_near(100, 1000, dimmed(kRoot), 3, "the dimmed outside")}));
   dump_screen(s, "e2e_hover");
-  EXPECT_EQ(s.pixel(frame.x + frame.width / 2, frame.y + frame.height / 2), 0xe0e0e0u);
-  const uint32_t far_out = s.pixel(100, 1000);
-  EXPECT_TRUE(near_rgb(far_out, dimmed(kRoot), 3)) << std::hex << far_out;
   // The label, once faded in: a dark pill 42 points above the frame, centred
   // on it (probed beside its text, 3 points inside its top edge).
-  const int label_x = frame.x + frame.width / 2, label_y = frame.y - 42 + 3;
+  const int label_x = mid_x, label_y = frame.y - 42 + 3;
   EXPECT_TRUE(XvfbSession::wait_until([&] { return dark_panel(s.pixel(label_x, label_y)); }, 5))
       << std::hex << s.pixel(label_x, label_y);
   EXPECT_FALSE(dark_panel(s.pixel(label_x, frame.y - 42 - 2)));

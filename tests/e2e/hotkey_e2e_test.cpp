@@ -9,19 +9,19 @@
 namespace kv::testing {
 namespace {
 
-bool overlay_open(AppSession& s) { return s.overlays().size() == 2; }
+bool overlay_shown(AppSession& s) { return s.overlays().size() == 2; }
 
 TEST(HotkeyE2E, DefaultShortcutOpensTheOverlayAlsoWithNumLock) {
   AppSession s;
   s.start_app();
   s.xdotool({"key", "super+shift+2"});
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return overlay_open(s); }, 10)) << s.app_log();
+  ASSERT_TRUE(s.overlay_open());
   s.xdotool({"key", "Escape"});
   ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty(); }, 5));
 
   s.xdotool({"key", "Num_Lock"});
   s.xdotool({"key", "super+shift+2"});
-  EXPECT_TRUE(XvfbSession::wait_until([&] { return overlay_open(s); }, 10)) << "with Num Lock on";
+  EXPECT_TRUE(s.overlay_open()) << "with Num Lock on";
   s.xdotool({"key", "Escape"});
   s.xdotool({"key", "Num_Lock"});
   ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty(); }, 5));
@@ -48,7 +48,7 @@ TEST(HotkeyE2E, AHeldShortcutOpensOneCaptureOnly) {
   // Held (the server repeats it), the overlay closed with Escape while it
   // is still held: the repeats must not open another.
   s.xdotool({"keydown", "super+shift+2"});
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return overlay_open(s); }, 10));
+  ASSERT_TRUE(s.overlay_open());
   s.xdotool({"key", "Escape"});
   ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty(); }, 5));
   s.xdotool({"sleep", "1.2", "keyup", "2", "keyup", "shift", "keyup", "super"});
@@ -56,7 +56,7 @@ TEST(HotkeyE2E, AHeldShortcutOpensOneCaptureOnly) {
   EXPECT_TRUE(s.overlays().empty()) << "auto-repeat reopened the overlay";
   EXPECT_TRUE(s.alive_and_answering());
   s.xdotool({"key", "super+shift+2"});
-  EXPECT_TRUE(XvfbSession::wait_until([&] { return overlay_open(s); }, 10)) << "the next press still works";
+  EXPECT_TRUE(s.overlay_open()) << "the next press still works";
 }
 
 // The overlay holds the keyboard, so the shortcut reaches it as an ordinary
@@ -78,9 +78,10 @@ TEST(HotkeyE2E, TheShortcutChangesNothingWhileTheOverlayIsOpen) {
     bool open = false;
     for (int attempt = 0; attempt < 30 && !open; ++attempt) {
       s.xdotool({"key", row.keys});
-      open = XvfbSession::wait_until([&] { return overlay_open(s); }, 0.5);
+      open = XvfbSession::wait_until([&] { return overlay_shown(s); }, 0.5);
     }
     ASSERT_TRUE(open) << s.app_log();
+    ASSERT_TRUE(s.overlay_open());
     auto pause = [] { XvfbSession::wait_until([] { return false; }, 0.3); };
 
     // A selection on the left monitor, then the shortcut.
@@ -88,7 +89,7 @@ TEST(HotkeyE2E, TheShortcutChangesNothingWhileTheOverlayIsOpen) {
                "mouseup", "1"});
     s.xdotool({"key", row.keys});
     pause();
-    EXPECT_TRUE(overlay_open(s)) << "the shortcut finished the selection";
+    EXPECT_TRUE(overlay_shown(s)) << "the shortcut finished the selection";
 
     // Typing into a text entry, then the shortcut: the text stays open, so
     // the first Escape commits it and the overlay stays.
@@ -98,7 +99,7 @@ TEST(HotkeyE2E, TheShortcutChangesNothingWhileTheOverlayIsOpen) {
     s.xdotool({"key", row.keys});
     s.xdotool({"key", "Escape"});
     pause();
-    EXPECT_TRUE(overlay_open(s)) << "the shortcut committed the text";
+    EXPECT_TRUE(overlay_shown(s)) << "the shortcut committed the text";
     // Text with a mark made: the next Escape closes.
     s.xdotool({"key", "Escape"});
     EXPECT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty(); }, 5));

@@ -11,7 +11,7 @@ TEST(OverlayE2E, DragOnTheSecondMonitorMoveWithArrowsEscapeKeepsTheDigitColour) 
   s.start_app();
   s.xdotool({"mousemove", "2400", "400"});
   s.xdotool({"key", "super+shift+2"});
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().size() == 2; }, 10)) << s.app_log();
+  ASSERT_TRUE(s.overlay_open());
   // A selection dragged on the right monitor, moved with the arrows, a
   // colour chosen with a digit, then Escape closes.
   s.xdotool({"mousemove", "2200", "300", "mousedown", "1", "mousemove", "2500", "500", "mousemove", "2700", "700",

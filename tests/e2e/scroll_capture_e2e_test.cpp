@@ -65,7 +65,7 @@ class ScrollCaptureE2E : public ::testing::Test {
   void start_from_menu() {
     s.open_menu();
     s.xdotool({"key", "Down", "Down", "Down", "Down", "Return"});
-    ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().size() == 2; }, 10)) << s.app_log();
+    ASSERT_TRUE(s.overlay_open());
     drag_area();
     ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty() && controls().has_value(); }, 10))
         << s.app_log();
@@ -218,7 +218,7 @@ TEST_F(ScrollCaptureE2E, TheShortcutFinishesARunningCapture) {
   // Started this time from the overlay of the shortcut, with S.
   s.xdotool({"mousemove", "100", "100"});
   s.xdotool({"key", "super+shift+2"});
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().size() == 2; }, 10)) << s.app_log();
+  ASSERT_TRUE(s.overlay_open());
   drag_area();
   s.xdotool({"key", "s"});
   ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty() && controls().has_value(); }, 10))

@@ -126,7 +126,7 @@ TEST(SingleInstanceE2E, ASilentListenerAtTheSocketPathIsReplaced) {
   s.start_app();
   s.xdotool({"mousemove", "700", "400"});
   EXPECT_EQ(s.launch_again(), 0);
-  EXPECT_TRUE(XvfbSession::wait_until([&] { return s.menu().has_value(); }, 5)) << s.app_log();
+  EXPECT_TRUE(s.menu_open());
   EXPECT_EQ(s.tray_icons().size(), 1u);
   s.xdotool({"key", "Escape"});
   ASSERT_TRUE(XvfbSession::wait_until([&] { return !s.menu().has_value(); }, 5));

@@ -95,9 +95,18 @@ TEST_F(X11Output, PastedTextIsUtf8) {
 
 TEST_F(X11Output, CopyingAfterAnotherProgramCopiedTakesTheClipboardBack) {
   ASSERT_TRUE(copy_text_to_pasteboard("ours"));
+  XvfbSession& s = desktop->session;
+  const xcb_window_t ours = s.selection_owner("CLIPBOARD");
+  ASSERT_NE(ours, xcb_window_t{XCB_NONE});
   // xclip keeps serving its text in the background until someone else
-  // takes the clipboard.
+  // takes the clipboard; the command ends before that process has asked
+  // for it.
   ASSERT_EQ(run({"sh", "-c", "printf theirs | xclip -selection clipboard -i >/dev/null 2>&1"}).exit_code, 0);
+  ASSERT_TRUE(XvfbSession::wait_until([&] {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const xcb_window_t owner = s.selection_owner("CLIPBOARD");
+    return owner != ours && owner != XCB_NONE;
+  })) << "xclip never took the clipboard";
   EXPECT_EQ(paste("UTF8_STRING").output, "theirs");
   ASSERT_TRUE(copy_text_to_pasteboard("ours again"));
   EXPECT_EQ(paste("UTF8_STRING").output, "ours again");

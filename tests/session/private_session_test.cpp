@@ -168,6 +168,31 @@ TEST(TestSession, TheTrayPanelIsPlacedBeforeTheSessionIsReadyEvenWhenTheWindowMa
   EXPECT_NE(frame, (WindowGeometry{0, 0, 1, 32})) << "the panel stayed where it starts";
 }
 
+// Tests wait for the keyboard to be held before they type into a menu or
+// an overlay; asking must neither miss a grab nor keep the keyboard.
+TEST(TestSession, KeyboardGrabbedSeesAnotherClientsGrabAndLeavesTheKeyboardFree) {
+  XvfbSession x;
+  xcb_connection_t* other = xcb_connect(x.display().c_str(), nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(other));
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+  auto grab = [&] {
+    xcb_grab_keyboard_reply_t* r = xcb_grab_keyboard_reply(
+        other, xcb_grab_keyboard(other, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+    const bool ok = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(r);
+    return ok;
+  };
+  EXPECT_FALSE(x.keyboard_grabbed());
+  ASSERT_TRUE(grab()) << "the question left the keyboard taken";
+  EXPECT_TRUE(x.keyboard_grabbed());
+  EXPECT_TRUE(x.keyboard_grabbed()) << "asked twice";
+  xcb_ungrab_keyboard(other, XCB_CURRENT_TIME);
+  std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+  EXPECT_FALSE(x.keyboard_grabbed());
+  EXPECT_TRUE(grab()) << "free again after the question";
+  xcb_disconnect(other);
+}
+
 // `make run` without a display: scripts/run.sh with Kestrovin, in a process
 // group of its own as a command started from a terminal is.
 class MakeRun : public ::testing::Test {

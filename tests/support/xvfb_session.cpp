@@ -504,6 +504,28 @@ std::optional<xcb_window_t> XvfbSession::active_window() {
   return v[0];
 }
 
+xcb_window_t XvfbSession::selection_owner(const char* selection) {
+  xcb_get_selection_owner_reply_t* r =
+      xcb_get_selection_owner_reply(conn_, xcb_get_selection_owner(conn_, atom(selection)), nullptr);
+  const xcb_window_t owner = r ? r->owner : xcb_window_t{XCB_NONE};
+  std::free(r);
+  return owner;
+}
+
+bool XvfbSession::keyboard_grabbed() {
+  // The grab and its release go out together, so the server handles them
+  // one after the other: when nobody held the keyboard no other client can
+  // find it taken by us.
+  const xcb_grab_keyboard_cookie_t cookie =
+      xcb_grab_keyboard(conn_, 0, root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+  xcb_ungrab_keyboard(conn_, XCB_CURRENT_TIME);
+  xcb_grab_keyboard_reply_t* r = xcb_grab_keyboard_reply(conn_, cookie, nullptr);
+  if (!r) return false;
+  const uint8_t status = r->status;
+  std::free(r);
+  return status == XCB_GRAB_STATUS_ALREADY_GRABBED || status == XCB_GRAB_STATUS_FROZEN;
+}
+
 void XvfbSession::destroy_window(xcb_window_t window) {
   xcb_destroy_window(conn_, window);
   sync();

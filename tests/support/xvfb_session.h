@@ -95,6 +95,12 @@ class XvfbSession {
   void raise_window(xcb_window_t window);
   // The window the window manager says is active (_NET_ACTIVE_WINDOW).
   std::optional<xcb_window_t> active_window();
+  // The window that owns a selection ("CLIPBOARD"), or XCB_NONE.
+  xcb_window_t selection_owner(const char* selection);
+  // Whether another client holds the keyboard (an open menu, an overlay):
+  // keys typed now go to it. Found out by asking for the keyboard and
+  // letting it go in the same breath.
+  bool keyboard_grabbed();
   // Asks the window manager to iconify the window (WM_CHANGE_STATE).
   void iconify_window(xcb_window_t window);
   // Writes a property directly, as a client (or a window manager) would.
