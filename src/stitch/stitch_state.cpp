@@ -1,20 +1,50 @@
 #include "stitch/stitch_state.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include "base/fatal.h"
 
 namespace kv {
+namespace {
+
+// A frame that differs from a placed frame before it in at most this share
+// of its rows, and fits nowhere else, shows the same place with something
+// small changed in it.
+constexpr double kSmallChangeShare = 0.15;
+
+uint64_t rows_that_differ(std::span<const uint64_t> a, std::span<const uint64_t> b) {
+  uint64_t n = 0;
+  for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+}  // namespace
 
 uint64_t StitchState::captured_rows() const {
   if (row_bytes_ == 0) return 0;
   return image_.rows() + footer_rows_.value_or(0);
 }
 
-void store_reference_frame(StitchState& s, BgraFrame&& frame) {
+std::span<const uint8_t> StitchState::footer_bytes() const {
+  if (row_bytes_ == 0) return {};
+  if (!reference_placed_) return placed_footer_;
+  const uint64_t fr = footer_rows_.value_or(0);
+  return reference_.bytes().subspan((height_ - fr) * row_bytes_);
+}
+
+void store_reference_frame(StitchState& s, BgraFrame&& frame, std::optional<int64_t> top) {
+  // The last placed frame's footer is what finishing appends: keep it when
+  // a frame that was not placed takes its place.
+  if (s.reference_placed_ && !top) {
+    const std::span<const uint8_t> footer = s.footer_bytes();
+    s.placed_footer_.assign(footer.begin(), footer.end());
+  }
   s.recycle(std::move(s.reference_));
   s.reference_ = std::move(frame);
+  s.reference_placed_ = top.has_value();
+  if (top) s.reference_top_ = *top;
 }
 
 ScrollFrameOutcome stitch_scroll_frame(StitchState& s, BgraFrame&& frame) {
@@ -35,7 +65,11 @@ ScrollFrameOutcome stitch_scroll_frame(StitchState& s, BgraFrame&& frame) {
     s.row_bytes_ = rb;
     s.image_ = RowStore(rb);
     s.image_.append(frame.row(0), h);
+    s.index_.append(frame.hashes());
     s.reference_ = std::move(frame);
+    s.reference_placed_ = true;
+    s.reference_top_ = 0;
+    s.lost_ = false;
     return O::FirstFrame;
   }
 
@@ -44,69 +78,98 @@ ScrollFrameOutcome stitch_scroll_frame(StitchState& s, BgraFrame&& frame) {
     s.recycle(std::move(frame));
     return O::SizeChanged;
   }
+  if (s.captured_rows() >= s.max_rows_) {
+    s.recycle(std::move(frame));
+    return O::HeightLimit;
+  }
 
   const std::span<const uint64_t> now = frame.hashes();
   const std::span<const uint64_t> ref = s.reference_.hashes();
   if (std::equal(now.begin(), now.end(), ref.begin(), ref.end())) {
     s.recycle(std::move(frame));
-    return O::NothingNew;
+    return s.lost_ ? O::TooFast : O::NothingNew;
   }
 
   FrameMatch& m = s.last_match_;
   while (m.header < h && now[m.header] == ref[m.header]) ++m.header;
   while (m.suffix < h && now[h - 1 - m.suffix] == ref[h - 1 - m.suffix]) ++m.suffix;
 
-  // The footer is fixed by the first frame that differs, even one that is
-  // refused below. The image still holds the first frame whole here.
-  if (!s.footer_rows_) {
-    const uint64_t fr = std::min<uint64_t>(m.suffix, h / 3);
-    s.footer_rows_ = fr;
-    s.image_.truncate(s.image_.rows() - fr);
-  }
-  const uint64_t fr = *s.footer_rows_;
+  // Until the content is first seen to move, the header and footer are this
+  // frame's guess; the image still holds the first frame whole, its footer
+  // rows left out of the matching.
+  const uint64_t fr = s.footer_rows_.value_or(std::min<uint64_t>(m.suffix, h / 3));
   const uint64_t hd = m.header;
   const uint64_t band_end = h - fr;
   m.band_end = band_end;
-  if (band_end <= hd + 4) {
-    s.recycle(std::move(frame));
-    return O::TooFast;
+  const uint64_t image_end = s.footer_rows_ ? s.image_.rows() : s.image_.rows() - fr;
+  const uint64_t image_begin = std::min(s.header_rows_.value_or(hd), image_end);
+
+  // Where the frame fits in the image.
+  std::optional<Placement> chosen;
+  if (band_end > hd + 4) {
+    const auto begin = static_cast<uint32_t>(hd), end = static_cast<uint32_t>(band_end);
+    std::span<const Placement> found =
+        s.search_.find(s.index_, image_begin, image_end, now, frame.textured(), begin, end);
+    m.textured = s.search_.textured_rows();
+    std::vector<const Placement*> fitting, near;
+    // Near: it overlaps the frame before, where that frame was placed.
+    const int64_t reach = static_cast<int64_t>(band_end - hd) - static_cast<int64_t>(kMinOverlapRows);
+    for (const Placement& p : found) {
+      if (!placement_fits(p)) continue;
+      fitting.push_back(&p);
+      if (s.reference_placed_ && std::abs(p.top - s.reference_top_) <= reach) near.push_back(&p);
+    }
+    m.fitting = fitting.size();
+    if (fitting.size() == 1)
+      chosen = *fitting[0];
+    else if (near.size() == 1)
+      chosen = *near[0];
   }
 
-  const auto begin = static_cast<uint32_t>(hd), end = static_cast<uint32_t>(band_end);
-  s.index_.build(ref, s.reference_.textured(), begin, end);
-  m.textured = tally_offset_votes(s.index_, now, frame.textured(), begin, end, s.votes_);
-  if (m.textured < 4) {
-    s.recycle(std::move(frame));
-    return O::NothingNew;
+  if (!chosen) {
+    // The same place with something small changed in it (a caret, an
+    // animation): still placed, nothing to add.
+    if (s.reference_placed_ &&
+        static_cast<double>(rows_that_differ(now, ref)) <= kSmallChangeShare * static_cast<double>(h)) {
+      const int64_t top = s.reference_top_;
+      store_reference_frame(s, std::move(frame), top);
+      return s.lost_ ? O::TooFast : O::NothingNew;
+    }
+    // Not placed. A frame with too little texture to tell says nothing of
+    // where the content is; one with texture that fits nowhere may have
+    // skipped rows.
+    if (m.textured >= kMinVotes) s.lost_ = true;
+    store_reference_frame(s, std::move(frame), std::nullopt);
+    return s.lost_ ? O::TooFast : O::NothingNew;
   }
 
-  // The band holds at least 5 rows here, so there always is an offset.
-  const OffsetVotes best = *best_offset(s.votes_);
-  m.offset = best.offset;
-  m.votes = best.count;
-  m.overlap = (band_end - hd) - best.offset;
-  // A frame that fails the checks keeps the reference: matching later frames
-  // against it keeps the appended rows continuous with the image.
-  if (m.overlap < 8 || best.count < 4) {
-    s.recycle(std::move(frame));
-    return O::TooFast;
-  }
-  m.matching = count_matching_rows(now, ref, hd, best.offset, m.overlap);
-  if (static_cast<double>(m.overlap) * 0.85 > static_cast<double>(m.matching)) {
-    s.recycle(std::move(frame));
-    return O::TooFast;
+  m.placed = true;
+  m.at = *chosen;
+  const int64_t top = chosen->top;
+  // The first move fixes the footer and the header, and the first frame's
+  // footer rows leave the image.
+  if (!s.footer_rows_ && top != 0) {
+    s.footer_rows_ = fr;
+    s.header_rows_ = std::min<uint64_t>(hd, h / 3);
+    s.image_.truncate(image_end);
+    s.index_.truncate(image_end);
   }
 
-  const uint64_t rows = s.image_.rows() + fr;
-  if (rows >= s.max_rows_) {
-    s.recycle(std::move(frame));
-    return O::HeightLimit;
+  // The band's rows beyond the image's end, just above the footer.
+  uint64_t reveal = 0;
+  const int64_t beyond = top + static_cast<int64_t>(band_end) - static_cast<int64_t>(s.image_.rows());
+  if (s.footer_rows_ && beyond > 0) reveal = static_cast<uint64_t>(beyond);
+  const uint64_t rows = s.image_.rows() + s.footer_rows_.value_or(0);
+  const uint64_t n = std::min<uint64_t>(reveal, s.max_rows_ - rows);
+  if (n > 0) {
+    const auto first = static_cast<uint32_t>(band_end - reveal);
+    s.image_.append(frame.row(first), n);
+    s.index_.append(now.subspan(first, n));
   }
-  // The top n of the d rows that came into view just above the footer.
-  const uint64_t n = std::min<uint64_t>(best.offset, s.max_rows_ - rows);
-  s.image_.append(frame.row(static_cast<uint32_t>(band_end - best.offset)), n);
-  store_reference_frame(s, std::move(frame));
-  return n < best.offset ? O::HeightLimit : O::Appended;
+  s.lost_ = false;
+  store_reference_frame(s, std::move(frame), top);
+  if (n < reveal) return O::HeightLimit;
+  return n > 0 ? O::Appended : O::NothingNew;
 }
 
 ScrollFrameOutcome stitch_pixel_buffer(StitchState& s, const PixelBuffer& pixels) {
@@ -118,7 +181,7 @@ ScrollFrameOutcome stitch_pixel_buffer(StitchState& s, const PixelBuffer& pixels
 std::optional<StitchedImage> take_stitched_image(StitchState& s) {
   if (s.row_bytes_ == 0) return std::nullopt;
   const uint64_t fr = s.footer_rows_.value_or(0);
-  const std::span<const uint8_t> footer = s.reference_.bytes().subspan((s.height_ - fr) * s.row_bytes_);
+  const std::span<const uint8_t> footer = s.footer_bytes();
   const uint64_t rows = s.image_.rows() + fr;
   if (rows > std::numeric_limits<uint32_t>::max()) fatal("stitched image too tall");
   StitchedImage out;

@@ -144,19 +144,17 @@ TEST_F(ScrollCaptureE2E, DoneCopiesAndPinsThePageRowsSeenWithItsHeaderAndFooterO
                                                     44 * m.scale}));
     EXPECT_EQ(s.pixel(area_.x - 3 * m.scale, area_.y + 100), 0xFF3B30u) << "the red line";
 
-    // Down in steps of 1, 3, 2 and 5 notches, back up 2, down 4.
+    // Down in steps of 1, 3, 2 and 5 notches, back up 2 (nothing new),
+    // down 4.
     const struct {
       int notches;
-      const char* then;  // or the count at the furthest position
-    } steps[] = {{1, nullptr}, {3, nullptr}, {2, nullptr}, {5, nullptr}, {-2, "Too fast. Scroll back up a bit"},
-                 {4, nullptr}};
+    } steps[] = {{1}, {3}, {2}, {5}, {-2}, {4}};
     int offset = 0, furthest = 0;
     for (const auto& step : steps) {
       scroll(step.notches);
       offset += step.notches * static_cast<int>(sp::kNotchRows);
       furthest = std::max(furthest, offset);
-      ASSERT_TRUE(status_becomes(step.then ? step.then : captured(static_cast<uint32_t>(furthest))))
-          << "after " << step.notches << " notches";
+      ASSERT_TRUE(status_becomes(captured(static_cast<uint32_t>(furthest)))) << "after " << step.notches << " notches";
     }
     EXPECT_EQ(furthest, 13 * static_cast<int>(sp::kNotchRows));
 

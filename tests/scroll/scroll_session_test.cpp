@@ -215,14 +215,17 @@ TEST_F(ScrollSessionTest, DoneCopiesTheHeaderThePageRowsSeenAndTheFooterOnce) {
   start_scroll_capture({100, 200, 32, 50}, 2);
   deliver(window_frame(0));
   EXPECT_EQ(label(), "100 px captured");
-  // Down by 10, then 15 more; back up 10 (nothing new); down to 40.
+  // Down by 10, then 15 more; back up 10 (nothing new); down to 40; a
+  // jump too far for the frames to overlap, then back.
   const struct {
     uint32_t top;
     const char* label;
   } steps[] = {
       {10, "110 px captured"},
       {25, "125 px captured"},
-      {15, "Too fast. Scroll back up a bit"},
+      {15, "125 px captured"},
+      {40, "140 px captured"},
+      {300, "Too fast. Scroll back up a bit"},
       {40, "140 px captured"},
   };
   for (const auto& s : steps) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "page.h"
-#include "stitch/offset_votes.h"
 #include "stitch/stitch_state.h"
 
 namespace kv {
@@ -31,7 +30,6 @@ struct Step {
   uint32_t pos;
   O want;
   uint32_t a = 0, b = 0;
-  uint64_t tie_with = 0;  // an offset whose votes equal the winner's
 };
 
 enum class PageKind { Distinct, RunOfTwelve, PeriodicTop };
@@ -105,8 +103,8 @@ TEST(StitchGroundTruth, ScrollSequences) {
       {"scrolling up appends nothing until new rows show", PageKind::Distinct, kNoLimit,
        {{Shot::At, 0, O::FirstFrame},
         {Shot::At, 20, O::Appended},
-        {Shot::At, 10, O::TooFast},
-        {Shot::At, 15, O::TooFast},
+        {Shot::At, 10, O::NothingNew},
+        {Shot::At, 15, O::NothingNew},
         {Shot::At, 20, O::NothingNew},
         {Shot::At, 25, O::Appended}},
        55},
@@ -117,7 +115,7 @@ TEST(StitchGroundTruth, ScrollSequences) {
       {"a one-row change near the bottom", PageKind::Distinct, kNoLimit,
        {{Shot::At, 0, O::FirstFrame},
         {Shot::At, 5, O::Appended},
-        {Shot::Changed, 5, O::TooFast, 3 + 30 - 1},
+        {Shot::Changed, 5, O::NothingNew, 3 + 30 - 1},
         {Shot::At, 10, O::Appended}},
        40},
       {"fewer than 4 textured rows", PageKind::Distinct, kNoLimit,
@@ -134,14 +132,15 @@ TEST(StitchGroundTruth, ScrollSequences) {
         {Shot::At, 50, O::Appended},
         {Shot::At, 60, O::Appended}},
        90},
-      // Rows repeating every 4 vote as much for offset 7 as for the true 3
-      // once the four rows that could only vote 3 are blank: 3 wins.
-      {"a tie of offsets", PageKind::PeriodicTop, kNoLimit,
+      // Rows repeating every 4 fit at every fourth place: nothing that
+      // overlaps only them is placed, however far it goes.
+      {"a start in rows that repeat", PageKind::PeriodicTop, kNoLimit,
        {{Shot::At, 0, O::FirstFrame},
-        {Shot::Blanked, 3, O::Appended, 23, 27, 7},
-        {Shot::At, 6, O::Appended},
-        {Shot::At, 20, O::Appended}},
-       50},
+        {Shot::At, 3, O::TooFast},
+        {Shot::Blanked, 3, O::TooFast, 23, 27},
+        {Shot::At, 6, O::TooFast},
+        {Shot::At, 20, O::TooFast}},
+       30},
       {"another size", PageKind::Distinct, kNoLimit,
        {{Shot::At, 0, O::FirstFrame},
         {Shot::At, 5, O::Appended},
@@ -166,21 +165,7 @@ TEST(StitchGroundTruth, ScrollSequences) {
     for (size_t i = 0; i < c.steps.size(); ++i) {
       const Step& step = c.steps[i];
       const PixelBuffer pixels = testing::pixels_of(shoot(w, step), kCapture);
-      if (step.tie_with) {
-        // The votes this frame casts against the reference, as the stitcher
-        // counts them over the band.
-        const BgraFrame frame = frame_to_bgra_rows(pixels);
-        RowHashIndex index;
-        index.build(s.reference_hashes(), s.reference_frame().textured(), w.header, w.header + w.band);
-        std::vector<uint32_t> votes;
-        tally_offset_votes(index, frame.hashes(), frame.textured(), w.header, w.header + w.band, votes);
-        const auto best = best_offset(votes);
-        ASSERT_TRUE(best);
-        EXPECT_LT(best->offset, step.tie_with);
-        EXPECT_EQ(votes.at(step.tie_with), best->count) << "step " << i;
-      }
       EXPECT_EQ(stitch_pixel_buffer(s, pixels), step.want) << "step " << i;
-      EXPECT_TRUE(testing::continues_reference(s) || step.want == O::HeightLimit) << "step " << i;
     }
     const std::vector<Row> want = w.expected(c.end);
     EXPECT_EQ(s.captured_rows(), want.size());

@@ -1,6 +1,7 @@
 // Random scroll walks over a page of distinct rows: down in small and large
-// steps, too far, up, pauses. Whatever the walk, the stitched image is the
-// page from the first position to the furthest matched one, each row once.
+// steps, too far, up, pauses, jumps. Whatever the walk, the stitched image
+// is the page from the first position to the furthest placed one, each row
+// once.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -14,26 +15,32 @@ namespace {
 using testing::Window;
 using O = ScrollFrameOutcome;
 
-// What the stitcher must do with distinct rows: a step down that leaves at
-// least 8 rows of overlap appends (up to the limit); no step is identical;
-// anything else is refused and keeps the reference.
+// What the stitcher must do with distinct rows: a frame that overlaps the
+// stitched page rows by at least 8 rows is placed there, appending the rows
+// beyond them (up to the limit); one that does not is refused, and the
+// capture is lost until a frame is placed again.
 struct Oracle {
-  uint32_t reference = 0;
-  uint32_t end = 0;  // page rows stitched: first position .. end - 1
+  uint32_t first = 0;
+  uint32_t end = 0;  // page rows stitched: first .. end - 1
+  uint32_t last = 0;  // the position of the last frame taken in
   uint64_t captured = 0;
-  bool cut = false;  // an append was cut short by the limit
+  bool lost = false;
 
   O step(uint32_t pos, const Window& w, uint64_t max_rows) {
-    if (pos == reference) return O::NothingNew;
-    if (pos < reference || pos - reference > w.band - 8) return O::TooFast;
     if (captured >= max_rows) return O::HeightLimit;
-    const uint64_t d = pos - reference;
-    const uint64_t n = std::min(d, max_rows - captured);
+    if (pos == last) return lost ? O::TooFast : O::NothingNew;
+    last = pos;
+    const int64_t overlap = int64_t{std::min(pos + w.band, end)} - int64_t{std::max(pos, first)};
+    if (overlap < 8) {
+      lost = true;
+      return O::TooFast;
+    }
+    lost = false;
+    const uint64_t reveal = pos + w.band > end ? pos + w.band - end : 0;
+    const uint64_t n = std::min(reveal, max_rows - captured);
     captured += n;
     end += static_cast<uint32_t>(n);
-    reference = pos;
-    cut = cut || n < d;
-    return n < d ? O::HeightLimit : O::Appended;
+    return n < reveal ? O::HeightLimit : n > 0 ? O::Appended : O::NothingNew;
   }
 };
 
@@ -58,7 +65,7 @@ TEST(StitchRandomWalk, NeverADuplicatedOrLostRow) {
     uint32_t pos = below(last / 4);
     const uint32_t first = pos;
     ASSERT_EQ(stitch_pixel_buffer(s, testing::pixels_of(w.rows_at(pos), layout)), O::FirstFrame);
-    Oracle oracle{pos, pos + w.band, w.height()};
+    Oracle oracle{pos, pos + w.band, pos, w.height()};
 
     for (int i = 0; i < 120; ++i) {
       int64_t next = pos;
@@ -75,9 +82,7 @@ TEST(StitchRandomWalk, NeverADuplicatedOrLostRow) {
       ASSERT_EQ(stitch_pixel_buffer(s, testing::pixels_of(w.rows_at(pos), layout)), want)
           << "step " << i << " to " << pos;
       ASSERT_EQ(s.captured_rows(), oracle.captured) << "step " << i;
-      if (!oracle.cut) {
-        ASSERT_TRUE(testing::continues_reference(s)) << "step " << i;
-      }
+      ASSERT_EQ(s.lost(), oracle.lost) << "step " << i;
     }
     EXPECT_EQ(testing::finish_rows(s), w.expected(oracle.end, first));
   }

@@ -1,14 +1,17 @@
 // The stitcher's building blocks: row hashes, the texture test, the frame
-// conversion, the hash index, the offset choice and the row store.
+// conversion, the index of the stitched rows, the search for a frame's
+// place in them and the row store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <random>
 
 #include "stitch/bgra_frame.h"
 #include "stitch/format_with_commas.h"
-#include "stitch/offset_votes.h"
+#include "stitch/frame_placement.h"
+#include "stitch/stitched_row_index.h"
 #include "stitch/row_hash.h"
 #include "stitch/row_store.h"
 #include "page.h"
@@ -129,56 +132,96 @@ TEST(FrameConversion, ReusesTheBuffersOfAFrameOfTheSameSize) {
   EXPECT_EQ(std::vector<uint8_t>(second.bytes().begin(), second.bytes().end()), testing::join(rows));
 }
 
-TEST(OffsetVotes, BestOffsetSkipsZeroAndTakesTheSmallestOnATie) {
-  struct Case {
-    std::vector<uint32_t> votes;
-    std::optional<OffsetVotes> want;
-  } cases[] = {
-      {{}, std::nullopt},
-      {{5}, std::nullopt},
-      {{0, 0}, OffsetVotes{1, 0}},
-      {{0, 0, 0, 0}, OffsetVotes{1, 0}},
-      {{99, 1, 2}, OffsetVotes{2, 2}},
-      {{0, 0, 0, 6, 0, 0, 0, 6, 1}, OffsetVotes{3, 6}},
-      {{0, 1, 2, 3, 9, 9}, OffsetVotes{4, 9}},
-      {{0, 0, 0xFFFFFFFFu, 0x7FFFFFFFu}, OffsetVotes{2, 0xFFFFFFFFu}},
+TEST(StitchedRowIndex, FindsRowsOfAHashLatestFirstAsARowByRowSearchWould) {
+  // Rows whose hashes repeat a lot, a little and not at all, added in
+  // pieces of every size so that the table grows many times; then cut.
+  std::mt19937_64 rng(5);
+  std::vector<uint64_t> all;
+  StitchedRowIndex index;
+  while (all.size() < 5000) {
+    std::vector<uint64_t> piece(rng() % 300);
+    for (auto& h : piece) h = rng() % 3 == 0 ? rng() % 7 : rng() % 3 == 0 ? 100 + rng() % 900 : rng();
+    index.append(piece);
+    all.insert(all.end(), piece.begin(), piece.end());
+  }
+  auto check = [&](const char* when) {
+    ASSERT_EQ(index.rows(), all.size()) << when;
+    for (uint64_t probe : {all[0], all[all.size() / 2], all.back(), uint64_t{3}, uint64_t{555}, uint64_t{1} << 40}) {
+      const uint64_t begin = all.size() / 4, end = all.size() - 10;
+      std::vector<uint64_t> want;
+      for (uint64_t r = end; r-- > begin && want.size() < 16;)
+        if (all[r] == probe) want.push_back(r);
+      std::vector<uint64_t> got;
+      index.for_each_row_with(probe, begin, end, 16, [&](uint64_t r) { got.push_back(r); });
+      EXPECT_EQ(got, want) << when << ", hash " << probe;
+      EXPECT_EQ(index.occurrences(probe), static_cast<uint32_t>(std::count(all.begin(), all.end(), probe))) << when;
+    }
+    for (uint64_t r : {uint64_t{0}, all.size() - 1}) EXPECT_EQ(index.hash(r), all[r]) << when;
   };
-  for (const auto& c : cases) EXPECT_EQ(best_offset(c.votes), c.want) << c.votes.size();
+  check("grown");
+  all.resize(3001);
+  index.truncate(3001);
+  check("cut");
+  index.append(std::vector<uint64_t>{3, 3, 3});
+  all.insert(all.end(), {3, 3, 3});
+  check("grown again");
 }
 
-TEST(OffsetVotes, CountsRowsThatMatchAtTheOffset) {
-  const std::vector<uint64_t> now = {1, 2, 30, 40, 50, 9, 9};
-  const std::vector<uint64_t> ref = {1, 2, 0, 0, 30, 41, 50};
-  EXPECT_EQ(count_matching_rows(now, ref, 2, 2, 3), 2u);  // 30=30, 40!=41, 50=50
-  EXPECT_EQ(count_matching_rows(now, ref, 0, 0, 2), 2u);
-  EXPECT_EQ(count_matching_rows(now, ref, 2, 2, 0), 0u);
+TEST(PlacementSearch, ChecksTheBestVotedPlacesRowByRow) {
+  // An image of distinct rows 1000.. with a block of three rows (7, 8, 9)
+  // repeated at rows 20 and 40; a frame of 12 rows showing image rows 36 to
+  // 47 under a header row and with one changed row.
+  std::vector<uint64_t> image;
+  for (uint64_t r = 0; r < 60; ++r) image.push_back(1000 + r);
+  for (uint64_t r : {20, 40}) image[r] = 7, image[r + 1] = 8, image[r + 2] = 9;
+  StitchedRowIndex index;
+  index.append(image);
+
+  std::vector<uint64_t> frame = {5};  // the header row
+  for (uint64_t r = 36; r < 47; ++r) frame.push_back(image[r]);
+  frame[3] = 77;  // image row 38 changed
+  std::vector<uint8_t> textured(frame.size(), 1);
+  textured[6] = 0;  // image row 41 (hash 8): neither votes nor counts as distinctive
+
+  PlacementSearch search;
+  auto found = search.find(index, 0, image.size(), frame, textured, 1, static_cast<uint32_t>(frame.size()));
+  EXPECT_EQ(search.textured_rows(), 10u);
+  ASSERT_FALSE(found.empty());
+  // The true place: frame row 1 is image row 36, so row 0 stands at 35.
+  const Placement& best = found[0];
+  EXPECT_EQ(best.top, 35);
+  EXPECT_EQ(best.votes, 9u);  // 11 band rows, less the changed one and the untextured one
+  EXPECT_EQ(best.overlap, 11u);
+  EXPECT_EQ(best.matching, 10u);
+  EXPECT_EQ(best.distinctive, 7u);  // rows 7 and 9 stand twice in the image
+  EXPECT_TRUE(placement_fits(best));
+  // The repeated block alone votes for the place 20 rows up: too few votes
+  // to be checked.
+  for (const Placement& p : found) EXPECT_NE(p.top, 15);
+
+  // Only image rows 0 to 44 count: the frame's last two rows fall beyond.
+  found = search.find(index, 0, 45, frame, textured, 1, static_cast<uint32_t>(frame.size()));
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found[0].top, 35);
+  EXPECT_EQ(found[0].overlap, 9u);
+  EXPECT_EQ(found[0].matching, 8u);
 }
 
-TEST(OffsetVotes, IndexKeepsTheTopmostEightTexturedRowsOfAHash) {
-  // Rows 0..19: hash 7 on every row, hash 5 on row 3; rows 4 and 6 untextured.
-  std::vector<uint64_t> hashes(20, 7);
-  hashes[3] = 5;
-  std::vector<uint8_t> textured(20, 1);
-  textured[4] = textured[6] = 0;
-  RowHashIndex index;
-  index.build(hashes, textured, 2, 19);
-  auto sevens = index.rows(7);
-  EXPECT_EQ(std::vector<uint32_t>(sevens.begin(), sevens.end()), (std::vector<uint32_t>{2, 5, 7, 8, 9, 10, 11, 12}));
-  auto fives = index.rows(5);
-  EXPECT_EQ(std::vector<uint32_t>(fives.begin(), fives.end()), (std::vector<uint32_t>{3}));
-  EXPECT_TRUE(index.rows(6).empty());
-
-  // Only rows below each new row vote: new row 9 (hash 7) finds 10, 11, 12.
-  std::vector<uint32_t> votes;
-  std::vector<uint64_t> now(20, 1);
-  std::vector<uint8_t> now_textured(20, 1);
-  now[9] = 7;
-  now_textured[10] = 0;
-  now[10] = 7;  // untextured: neither counts nor votes
-  EXPECT_EQ(tally_offset_votes(index, now, now_textured, 2, 19, votes), 16u);
-  std::vector<uint32_t> want(17, 0);
-  want[1] = want[2] = want[3] = 1;
-  EXPECT_EQ(votes, want);
+TEST(PlacementSearch, ARepeatedRowVotesOnlyForItsLatestPlaces) {
+  // 100 image rows of one textured hash: a frame of 8 such rows finds only
+  // the places near the image's end.
+  StitchedRowIndex index;
+  index.append(std::vector<uint64_t>(100, 42));
+  const std::vector<uint64_t> frame(8, 42);
+  const std::vector<uint8_t> textured(8, 1);
+  PlacementSearch search;
+  auto found = search.find(index, 0, 100, frame, textured, 0, 8);
+  ASSERT_EQ(found.size(), PlacementSearch::kMaxChecked);
+  for (const Placement& p : found) {
+    EXPECT_GE(p.top, 100 - static_cast<int64_t>(PlacementSearch::kVotesPerRow) - 8) << p.top;
+    EXPECT_EQ(p.distinctive, 0u);
+    EXPECT_FALSE(placement_fits(p));
+  }
 }
 
 TEST(RowStore, GrowsAcrossChunksWithoutMovingRowsAndJoinsOnce) {

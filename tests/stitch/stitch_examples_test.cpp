@@ -60,10 +60,13 @@ TEST(StitchExamples, FirstFrameThenPlainScroll) {
   EXPECT_EQ(m.suffix, 0u);
   EXPECT_EQ(s.footer_rows(), 0u);
   EXPECT_EQ(m.band_end, 100u);
-  EXPECT_EQ(m.offset, 10u);
-  EXPECT_EQ(m.votes, 90u);
-  EXPECT_EQ(m.overlap, 90u);
-  EXPECT_EQ(m.matching, 90u);
+  EXPECT_TRUE(m.placed);
+  EXPECT_EQ(m.fitting, 1u);
+  EXPECT_EQ(m.at.top, 10);
+  EXPECT_EQ(m.at.votes, 90u);
+  EXPECT_EQ(m.at.overlap, 90u);
+  EXPECT_EQ(m.at.matching, 90u);
+  EXPECT_EQ(m.at.distinctive, 90u);
   EXPECT_EQ(stitched(s), frame_rows(0, 0, 110, 0));
   EXPECT_EQ(s.captured_rows(), 110u);
   EXPECT_EQ(reference_hashes(s), hashes_of(content(10)));
@@ -78,9 +81,9 @@ TEST(StitchExamples, HeaderAndFooterAreLeftOutAndTheFooterComesAtTheEnd) {
   EXPECT_EQ(m.suffix, 3u);
   EXPECT_EQ(s.footer_rows(), 3u);
   EXPECT_EQ(m.band_end, 97u);
-  EXPECT_EQ(m.offset, 10u);
-  EXPECT_EQ(m.votes, 82u);
-  EXPECT_EQ(m.overlap, 82u);
+  EXPECT_EQ(m.at.top, 10);
+  EXPECT_EQ(m.at.votes, 82u);
+  EXPECT_EQ(m.at.overlap, 82u);
   EXPECT_EQ(s.stitched_rows(), 107u);
   EXPECT_EQ(s.captured_rows(), 110u);
   EXPECT_EQ(stitched(s), frame_rows(5, 0, 102, 0));
@@ -88,7 +91,7 @@ TEST(StitchExamples, HeaderAndFooterAreLeftOutAndTheFooterComesAtTheEnd) {
   EXPECT_EQ(s.row_bytes(), 0u) << "finishing leaves a new state";
 }
 
-TEST(StitchExamples, FramesThatAddNothingLeaveTheStateAlone) {
+TEST(StitchExamples, FramesThatAddNothingLeaveTheImageAlone) {
   std::vector<Row> blank(100, testing::blank_row(2));
   std::vector<Row> three_textured = blank;
   three_textured[10] = C(500), three_textured[50] = C(501), three_textured[90] = C(502);
@@ -96,26 +99,27 @@ TEST(StitchExamples, FramesThatAddNothingLeaveTheStateAlone) {
     const char* name;
     std::vector<Row> frame;
     O want;
+    bool lost;  // rows may have been skipped
   } cases[] = {
-      {"identical", content(10), O::NothingNew},
-      {"blank page", blank, O::NothingNew},
-      {"three textured rows", three_textured, O::NothingNew},
-      {"scrolled back up", content(5), O::TooFast},
-      {"one row too far", content(10 + 93), O::TooFast},
-      {"far beyond", content(10 + 400), O::TooFast},
-      {"another width", std::vector<Row>(100, testing::distinct_row(3, 1, 0)), O::SizeChanged},
-      {"another height", frame_rows(0, 20, 99, 0), O::SizeChanged},
+      {"identical", content(10), O::NothingNew, false},
+      {"blank page", blank, O::NothingNew, false},
+      {"three textured rows", three_textured, O::NothingNew, false},
+      {"scrolled back up", content(5), O::NothingNew, false},
+      {"scrolled back to the start", content(0), O::NothingNew, false},
+      {"one row too far", content(10 + 93), O::TooFast, true},
+      {"far beyond", content(10 + 400), O::TooFast, true},
+      {"another width", std::vector<Row>(100, testing::distinct_row(3, 1, 0)), O::SizeChanged, false},
+      {"another height", frame_rows(0, 20, 99, 0), O::SizeChanged, false},
   };
   for (const auto& c : cases) {
     StitchState s;
     ASSERT_EQ(stitch(s, content(0)), O::FirstFrame);
     ASSERT_EQ(stitch(s, content(10)), O::Appended);
     const auto before = stitched(s);
-    const auto ref = reference_hashes(s);
     EXPECT_EQ(stitch(s, c.frame), c.want) << c.name;
     EXPECT_EQ(stitched(s), before) << c.name;
-    EXPECT_EQ(reference_hashes(s), ref) << c.name << ": the reference stays";
     EXPECT_EQ(s.captured_rows(), 110u) << c.name;
+    EXPECT_EQ(s.lost(), c.lost) << c.name;
   }
 }
 
@@ -123,38 +127,94 @@ TEST(StitchExamples, TheLargestStepLeavesEightRowsOfOverlap) {
   StitchState s;
   ASSERT_EQ(stitch(s, content(0)), O::FirstFrame);
   EXPECT_EQ(stitch(s, content(93)), O::TooFast);
-  EXPECT_EQ(s.last_match().overlap, 7u);
-  EXPECT_EQ(s.last_match().votes, 7u);
+  EXPECT_FALSE(s.last_match().placed);
+  EXPECT_EQ(s.last_match().fitting, 0u);
   EXPECT_EQ(stitch(s, content(92)), O::Appended);
-  EXPECT_EQ(s.last_match().overlap, 8u);
+  EXPECT_EQ(s.last_match().at.overlap, 8u);
+  EXPECT_EQ(s.last_match().at.votes, 8u);
   EXPECT_EQ(stitched(s), frame_rows(0, 0, 192, 0));
 }
 
-TEST(StitchExamples, AOneRowChangeFixesTheFooterButMatchesNothing) {
-  StitchState s;
-  auto first = content(0);
-  ASSERT_EQ(stitch(s, first), O::FirstFrame);
-  auto changed = first;
-  changed[98] = C(7000);
-  EXPECT_EQ(stitch(s, changed), O::TooFast);
-  EXPECT_EQ(s.last_match().header, 98u);
-  EXPECT_EQ(s.last_match().suffix, 1u);
-  EXPECT_EQ(s.last_match().band_end, 99u);
-  EXPECT_EQ(s.footer_rows(), 1u);
-  EXPECT_EQ(s.stitched_rows(), 99u);
-  EXPECT_EQ(s.captured_rows(), 100u);
-  EXPECT_EQ(reference_hashes(s), hashes_of(first));
-}
-
-TEST(StitchExamples, ARefusedJumpFixesTheFooterAndKeepsTheReference) {
+TEST(StitchExamples, ScrollingBackUpFindsItsPlaceAndAddsNothing) {
   StitchState s;
   ASSERT_EQ(stitch(s, frame_rows(5, 0, 92, 3)), O::FirstFrame);
-  EXPECT_EQ(stitch(s, frame_rows(5, 300, 92, 3)), O::TooFast);
+  for (uint32_t at : {20u, 40u}) ASSERT_EQ(stitch(s, frame_rows(5, at, 92, 3)), O::Appended);
+  // Back up to the start of the capture, and down again.
+  for (uint32_t at : {30u, 10u, 0u, 25u, 40u}) {
+    EXPECT_EQ(stitch(s, frame_rows(5, at, 92, 3)), O::NothingNew) << at;
+    EXPECT_TRUE(s.reference_placed()) << at;
+    EXPECT_EQ(s.reference_top(), at) << at;
+  }
+  EXPECT_EQ(stitch(s, frame_rows(5, 70, 92, 3)), O::Appended);
+  EXPECT_EQ(testing::finish_rows(s), frame_rows(5, 0, 162, 3));
+}
+
+TEST(StitchExamples, ASmallChangeInPlaceKeepsThePlaceAndFixesNoFooter) {
+  // A caret of one row near the bottom, then one of 10 rows in the middle
+  // (a blinking cursor, a spinner): the same place, nothing added, and the
+  // footer and header wait for the content to move.
+  StitchState s;
+  auto first = frame_rows(5, 0, 92, 3);
+  ASSERT_EQ(stitch(s, first), O::FirstFrame);
+  auto caret = first;
+  caret[95] = C(7000);
+  EXPECT_EQ(stitch(s, caret), O::NothingNew);
+  EXPECT_EQ(s.last_match().header, 95u);
+  EXPECT_EQ(s.last_match().suffix, 4u);
+  auto spinner = first;
+  for (uint32_t r = 40; r < 50; ++r) spinner[r] = C(8000 + r);
+  EXPECT_EQ(stitch(s, spinner), O::NothingNew);
+  EXPECT_FALSE(s.footer_rows());
+  EXPECT_FALSE(s.lost());
+  EXPECT_EQ(s.captured_rows(), 100u);
+  // Then the content moves: the footer is the window's, 3 rows.
+  EXPECT_EQ(stitch(s, frame_rows(5, 10, 92, 3)), O::Appended);
   EXPECT_EQ(s.footer_rows(), 3u);
-  EXPECT_EQ(s.stitched_rows(), 97u);
-  // Back to a position that overlaps the reference: the rows follow on.
-  EXPECT_EQ(stitch(s, frame_rows(5, 50, 92, 3)), O::Appended);
-  EXPECT_EQ(testing::finish_rows(s), frame_rows(5, 0, 142, 3));
+  EXPECT_EQ(testing::finish_rows(s), frame_rows(5, 0, 102, 3));
+}
+
+TEST(StitchExamples, AfterAJumpTheCaptureGoesOnFromWhereItRejoins) {
+  StitchState s;
+  ASSERT_EQ(stitch(s, frame_rows(5, 0, 92, 3)), O::FirstFrame);
+  ASSERT_EQ(stitch(s, frame_rows(5, 20, 92, 3)), O::Appended);  // page rows 0..111
+  // Too far, further still, then back to 5 rows of overlap: nothing added,
+  // and the capture is lost. (Matched against the frame before, 310 would
+  // have been joined to 300.)
+  for (uint32_t at : {300u, 310u, 107u}) {
+    EXPECT_EQ(stitch(s, frame_rows(5, at, 92, 3)), O::TooFast) << at;
+    EXPECT_TRUE(s.lost()) << at;
+    EXPECT_EQ(s.captured_rows(), 5u + 112u + 3u) << at;
+  }
+  // An identical frame while lost is still too fast.
+  EXPECT_EQ(stitch(s, frame_rows(5, 107, 92, 3)), O::TooFast);
+  // Back up far enough: the rows follow on from the image's end.
+  EXPECT_EQ(stitch(s, frame_rows(5, 100, 92, 3)), O::Appended);
+  EXPECT_FALSE(s.lost());
+  EXPECT_EQ(stitch(s, frame_rows(5, 150, 92, 3)), O::Appended);
+  EXPECT_EQ(testing::finish_rows(s), frame_rows(5, 0, 242, 3));
+}
+
+TEST(StitchExamples, RepeatedContentAtTheJoinIsNotTrusted) {
+  // Distinct rows with a block of 12 rows repeated every 40 rows. The image
+  // ends in such a block; a frame far down begins with another copy of it,
+  // so that joining there would put page row 1010 after row 129.
+  auto page_row = [](uint32_t n) { return n % 40 < 12 ? testing::distinct_row(2, n % 40, testing::kOther) : C(n); };
+  auto at = [&](uint32_t top) {
+    std::vector<Row> rows;
+    for (uint32_t i = 0; i < 100; ++i) rows.push_back(page_row(top + i));
+    return rows;
+  };
+  StitchState s;
+  ASSERT_EQ(stitch(s, at(0)), O::FirstFrame);
+  ASSERT_EQ(stitch(s, at(30)), O::Appended);  // rows 0..129; 120..129 in the block
+  EXPECT_EQ(stitch(s, at(1000)), O::TooFast);
+  EXPECT_EQ(s.last_match().fitting, 0u);
+  EXPECT_EQ(s.captured_rows(), 130u);
+  // Back to where the frame overlaps rows that stand only once.
+  EXPECT_EQ(stitch(s, at(60)), O::Appended);
+  std::vector<Row> want;
+  for (uint32_t n = 0; n < 160; ++n) want.push_back(page_row(n));
+  EXPECT_EQ(testing::finish_rows(s), want);
 }
 
 TEST(StitchExamples, TheLimitOf40000RowsCutsTheLastAppendShort) {

@@ -34,14 +34,16 @@ Snapshot snapshot(const StitchState& s) {
   return {s.captured_rows(), {s.reference_hashes().begin(), s.reference_hashes().end()}};
 }
 
-// The checks after one frame; `cut` is set once an append was cut short.
-std::string check(const StitchState& s, ScrollFrameOutcome o, const Snapshot& before, bool& cut) {
+// The checks after one frame.
+std::string check(const StitchState& s, ScrollFrameOutcome o, const Snapshot& before) {
   using O = ScrollFrameOutcome;
   if (s.row_bytes() != size_t{s.width()} * 4) return "row_bytes is not width * 4";
   if (s.row_bytes() != 0 && s.reference_hashes().size() != s.height()) return "a hash per reference row";
   if (s.row_bytes() != 0 && s.reference_frame().bytes().size() != s.row_bytes() * s.height())
     return "reference of another size";
   if (s.captured_rows() < before.captured) return "captured rows went down";
+  if (s.row_bytes() != 0 && s.footer_bytes().size() != s.footer_rows().value_or(0) * s.row_bytes())
+    return "footer of the wrong size";
   const bool reference_kept =
       std::equal(before.reference.begin(), before.reference.end(), s.reference_hashes().begin(),
                  s.reference_hashes().end());
@@ -51,35 +53,50 @@ std::string check(const StitchState& s, ScrollFrameOutcome o, const Snapshot& be
       break;
     case O::NothingNew:
     case O::TooFast:
+      if (s.captured_rows() != before.captured) return "rows added by a frame that added nothing";
+      if ((o == O::TooFast) != s.lost()) return "too fast, but not lost (or lost, but not too fast)";
+      break;
     case O::SizeChanged:
       if (!reference_kept || s.captured_rows() != before.captured) return "a refused frame changed the state";
       break;
     case O::Appended:
       if (s.captured_rows() <= before.captured || s.captured_rows() > s.max_rows()) return "append out of bounds";
+      if (!s.reference_placed() || s.lost()) return "rows appended by a frame that was not placed";
+      if (!continues_reference(s)) return "appended rows are not the placed frame's";
       break;
     case O::HeightLimit:
       if (s.captured_rows() != std::max(s.max_rows(), before.captured)) return "limit not met exactly";
       if (s.captured_rows() == before.captured && !reference_kept) return "nothing appended, yet the reference moved";
-      cut = cut || s.captured_rows() != before.captured;
       break;
   }
-  if (!cut && !continues_reference(s)) return "stitched rows do not continue the reference";
   return {};
 }
 
 std::string check_finish(StitchState& s) {
   const uint64_t stitched = s.stitched_rows(), fr = s.footer_rows().value_or(0);
   const size_t rb = s.row_bytes();
-  std::vector<uint8_t> last_row, footer;
+  std::vector<uint8_t> last_row;
+  const std::vector<uint8_t> footer(s.footer_bytes().begin(), s.footer_bytes().end());
   if (stitched > 0) last_row.assign(s.stitched_row(stitched - 1), s.stitched_row(stitched - 1) + rb);
-  if (rb != 0) footer.assign(s.reference_frame().bytes().end() - fr * rb, s.reference_frame().bytes().end());
   auto image = take_stitched_image(s);
   if (s.row_bytes() != 0 || s.captured_rows() != 0) return "finishing left rows behind";
   if (!image) return rb == 0 ? "" : "no image from a stored frame";
   if (image->height != stitched + fr || image->length != image->height * rb) return "image of the wrong size";
   const uint8_t* end = image->bytes.get() + image->length;
-  if (!std::equal(footer.begin(), footer.end(), end - footer.size())) return "footer is not the reference's";
+  if (!std::equal(footer.begin(), footer.end(), end - footer.size())) return "footer is not the placed frame's";
   if (!std::equal(last_row.begin(), last_row.end(), end - footer.size() - rb)) return "stitched rows lost";
+  return {};
+}
+
+// While only whole windows onto the page came in, the stitched rows are a
+// run of the page from the first window on: a frame was never joined where
+// it does not belong.
+std::string check_run(const StitchState& s, const std::vector<Row>& page, uint32_t first) {
+  for (uint64_t i = 0; i < s.stitched_rows(); ++i) {
+    const Row& want = page[(first + i) % page.size()];
+    if (!std::equal(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(s.row_bytes()), s.stitched_row(i)))
+      return "a frame was joined where it does not belong (row " + std::to_string(i) + ")";
+  }
   return {};
 }
 
@@ -113,16 +130,23 @@ std::string fuzz_stitch(const uint8_t* data, size_t size) {
   };
 
   StitchState s(max_rows);
-  bool cut = false;
   uint32_t pos = 0;
+  // Whether every frame taken in since the start was a whole window onto
+  // the page, and where the first one was.
+  bool clean = true;
+  uint32_t first = 0;
   for (int op = 0; op < 64 && !in.empty(); ++op) {
     const Snapshot before = snapshot(s);
     O o;
+    bool whole_window = false;
+    uint32_t at = 0;
     switch (in.below(8)) {
       case 0: case 1: case 2: {  // the window a little further down, or anywhere
         const uint8_t move = in.byte();
         pos = move & 0x80 ? in.byte() : pos + move % 16;
         o = stitch_pixel_buffer(s, pixels_of(window(pos, width, height), kLayouts[in.below(4)]));
+        whole_window = true;
+        at = pos;
         break;
       }
       case 3: {  // ... with a few bytes changed
@@ -141,7 +165,9 @@ std::string fuzz_stitch(const uint8_t* data, size_t size) {
       }
       case 5: {  // captured pixels of a neighbouring size
         const uint32_t w = std::max(1u, width + in.below(3) - 1), h = std::max(1u, height + in.below(3) - 1);
-        o = stitch_pixel_buffer(s, pixels_of(window(in.byte(), w, h), kLayouts[in.below(4)]));
+        at = in.byte();
+        o = stitch_pixel_buffer(s, pixels_of(window(at, w, h), kLayouts[in.below(4)]));
+        whole_window = w == width && h == height;
         break;
       }
       case 6: {  // raw input bytes as pixels
@@ -152,11 +178,20 @@ std::string fuzz_stitch(const uint8_t* data, size_t size) {
       }
       default: {  // finish and start again
         if (std::string broken = check_finish(s); !broken.empty()) return broken;
-        cut = false;
+        clean = true;
         continue;
       }
     }
-    if (std::string broken = check(s, o, before, cut); !broken.empty()) return broken;
+    if (std::string broken = check(s, o, before); !broken.empty()) return broken;
+    if (o == O::FirstFrame) {
+      clean = whole_window;
+      first = at;
+    } else if (!whole_window && o != O::SizeChanged && (o != O::HeightLimit || s.captured_rows() != before.captured)) {
+      clean = false;  // taken in, or rows added
+    }
+    if (clean) {
+      if (std::string broken = check_run(s, page, first); !broken.empty()) return broken;
+    }
   }
   return check_finish(s);
 }

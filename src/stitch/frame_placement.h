@@ -1,0 +1,64 @@
+// Where a frame's rows stand in the stitched image. Every textured row of
+// the frame's band votes for the placements (the image row of the frame's
+// row 0) at which a row of the same hash stands in the image; the placements
+// with the most votes are then checked row by row.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "stitch/stitched_row_index.h"
+
+namespace kv {
+
+// One placement and how well the frame fits there. Only the band rows that
+// fall on the image's rows [image_begin, image_end) are compared.
+struct Placement {
+  int64_t top = 0;           // the image row of the frame's row 0
+  uint32_t votes = 0;        // textured band rows found at this placement
+  uint64_t overlap = 0;      // band rows that fall on the image's rows
+  uint64_t matching = 0;     // ... and equal the image row they fall on
+  uint64_t distinctive = 0;  // ... textured, and found nowhere else in the image
+};
+
+// A placement is taken only when it fits: enough overlap, nearly every
+// overlapping row equal (a blinking caret or a small animation may differ),
+// and some rows that could be nowhere else (not separators, blank lines or
+// repeated blocks alone).
+inline constexpr uint64_t kMinOverlapRows = 8;
+inline constexpr double kMinMatchingShare = 0.85;
+inline constexpr uint64_t kMinDistinctiveRows = 4;
+inline constexpr uint32_t kMinVotes = 4;
+
+inline bool placement_fits(const Placement& p) {
+  return p.overlap >= kMinOverlapRows && p.votes >= kMinVotes && p.distinctive >= kMinDistinctiveRows &&
+         static_cast<double>(p.matching) >= kMinMatchingShare * static_cast<double>(p.overlap);
+}
+
+// Reusable buffers for the search, kept from frame to frame.
+class PlacementSearch {
+ public:
+  // The best-voted placements of the frame's band rows [begin, end), each
+  // checked against the image rows [image_begin, image_end), most votes
+  // first. A hash that stands on many image rows votes only for its latest
+  // few. `textured` is is_textured_row of each frame row, as 0 or 1.
+  std::span<const Placement> find(const StitchedRowIndex& image, uint64_t image_begin, uint64_t image_end,
+                                  std::span<const uint64_t> hashes, std::span<const uint8_t> textured,
+                                  uint32_t begin, uint32_t end);
+
+  // Textured rows of the band in the last search.
+  uint64_t textured_rows() const { return textured_; }
+
+  static constexpr uint32_t kVotesPerRow = 16;
+  static constexpr size_t kMaxChecked = 16;
+
+ private:
+  std::vector<uint32_t> votes_;    // by top + end
+  std::vector<uint32_t> touched_;  // indices of votes_ that are not 0
+  std::vector<Placement> found_;
+  uint64_t textured_ = 0;
+};
+
+}  // namespace kv
