@@ -20,6 +20,7 @@
 #include "platform/qt/theme_icon.h"
 #include "platform/x11/qt_x11_key_grab.h"
 #include "platform/x11/x11_application_icons.h"
+#include "platform/x11/qt_x11_area_changes.h"
 #include "platform/x11/qt_x11_screen_settle.h"
 #include "platform/x11/x11_screenshot_service.h"
 #include "platform/x11/x11_window_list.h"
@@ -79,6 +80,8 @@ struct PlatformServices {
   Service<ApplicationIcons>::Scoped application_icons_installed{&application_icons};
   QtX11ScreenSettle screen_settle{screen_map.provider()};
   Service<ScreenSettle>::Scoped screen_settle_installed{&screen_settle};
+  QtX11AreaChanges area_changes{screen_map.provider()};
+  Service<AreaChanges>::Scoped area_changes_installed{&area_changes};
 };
 
 }  // namespace kv

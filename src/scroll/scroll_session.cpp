@@ -6,8 +6,10 @@
 #include "capture/capture_request.h"
 #include "capture/screen_listing.h"
 #include "image/pixel_buffer.h"
+#include "platform/area_changes.h"
 #include "platform/screen_settle.h"
 #include "platform/screenshot.h"
+#include "platform/timers.h"
 #include "scroll/scroll_layout.h"
 #include "scroll/scroll_status_text.h"
 #include "ui/panels.h"
@@ -36,7 +38,38 @@ std::unique_ptr<Panel> make_control_panel(Rect frame) {
   return make_panel(d);
 }
 
-void scroll_timer_tick() { capture_scroll_frame(); }
+// With reports of drawing, a tick takes a frame only when one is wanted
+// (the last capture failed) or the one in flight is overdue; nothing
+// happens while nothing changes.
+void scroll_timer_tick() {
+  {
+    auto slot = scroll_session_slot().borrow_mut(kSlotName);
+    if (!slot.value()) return;
+    const ScrollSession& s = *slot;
+    const bool overdue = s.busy && Service<Clock>::get().now() - s.busy_since >= kScrollFrameTimeLimit;
+    if (s.watch && !s.wanted && !overdue) return;
+  }
+  capture_scroll_frame();
+}
+
+// Something was drawn in the area of session `session_id`.
+void area_changed(uint64_t session_id) {
+  {
+    auto slot = scroll_session_slot().borrow_mut(kSlotName);
+    if (!slot.value() || slot->id != session_id) return;
+  }
+  capture_scroll_frame();
+}
+
+void gap_elapsed(uint64_t session_id) {
+  {
+    auto slot = scroll_session_slot().borrow_mut(kSlotName);
+    if (!slot.value() || slot->id != session_id) return;
+    slot->gap_timer.reset();
+    if (!slot->wanted) return;
+  }
+  capture_scroll_frame();
+}
 
 // The screen shows the area as it is: the first frame is asked for.
 void screen_settled(uint64_t session_id) {
@@ -66,6 +99,8 @@ void start_scroll_capture(Rect rect, double scale) {
   session.scale = scale;
   static uint64_t last_id = 0;
   session.id = ++last_id;
+  if (AreaChanges* changes = Service<AreaChanges>::get_if())
+    session.watch = changes->watch_area(layout.capture, [id = last_id] { area_changed(id); });
   ScreenSettle* settle = Service<ScreenSettle>::get_if();
   session.settling = settle != nullptr;
   {
@@ -81,36 +116,69 @@ void start_scroll_capture(Rect rect, double scale) {
 }
 
 void capture_scroll_frame() {
-  uint64_t request = 0;
+  uint64_t request = 0, session_id = 0;
   Rect rect;
+  AreaWatch* watch = nullptr;
+  double wait = 0;
   {
     auto slot = scroll_session_slot().borrow_mut(kSlotName);
     if (!slot.value() || slot->settling) return;
     ScrollSession& s = *slot;
     const double now = Service<Clock>::get().now();
-    // One frame in flight at a time; a tick meanwhile is dropped, not
-    // queued. A frame that never comes must not stop the session.
-    if (s.busy && now - s.busy_since < kScrollFrameTimeLimit) return;
-    s.busy = true;
-    s.busy_since = now;
-    request = ++s.frame_request;
-    rect = s.rect;
+    // One frame in flight at a time: a change meanwhile is taken right
+    // after it (a tick of the timer alone is dropped, not queued). A frame
+    // that never comes must not stop the session.
+    if (s.busy && now - s.busy_since < kScrollFrameTimeLimit) {
+      if (s.watch) s.wanted = true;
+      return;
+    }
+    wait = s.frame_request == 0 ? 0 : s.busy_since + kScrollFrameMinGap - now;
+    if (wait > 0) {
+      s.wanted = true;
+      if (s.gap_timer) return;
+      session_id = s.id;
+    } else {
+      s.busy = true;
+      s.busy_since = now;
+      s.wanted = false;
+      request = ++s.frame_request;
+      rect = s.rect;
+      watch = s.watch.get();
+    }
   }
+  if (wait > 0) {
+    std::shared_ptr<Timer> gap =
+        Service<Timers>::get().schedule_once(wait, [session_id] { gap_elapsed(session_id); });
+    auto slot = scroll_session_slot().borrow_mut(kSlotName);
+    if (slot.value()) slot->gap_timer = std::move(gap);
+    return;
+  }
+  // Drawing from here on is reported again, and shows in this frame or the
+  // next.
+  if (watch) watch->rearm();
   Service<ScreenshotService>::get().captureImageInRect(
       rect, make_one_shot_completion([request](ImageRef image) { handle_scroll_frame(request, std::move(image)); }));
 }
 
 void handle_scroll_frame(uint64_t request, ImageRef image) {
-  auto slot = scroll_session_slot().borrow_mut(kSlotName);
-  // The session ended while the frame was on its way, or the frame was
-  // given up and a newer one asked for.
-  if (!slot.value() || request != slot->frame_request) return;
-  ScrollSession& s = *slot;
-  s.busy = false;
-  const std::optional<PixelBuffer> pixels = image ? pixel_buffer_from_image(image) : std::nullopt;
-  if (!pixels) return;  // the label keeps its text; the next tick tries again
-  const ScrollFrameOutcome outcome = stitch_pixel_buffer(s.stitch, *pixels);
-  s.control_panel->set_label_text(0, scroll_status_text(outcome, s.stitch.captured_rows()));
+  {
+    auto slot = scroll_session_slot().borrow_mut(kSlotName);
+    // The session ended while the frame was on its way, or the frame was
+    // given up and a newer one asked for.
+    if (!slot.value() || request != slot->frame_request) return;
+    ScrollSession& s = *slot;
+    s.busy = false;
+    const std::optional<PixelBuffer> pixels = image ? pixel_buffer_from_image(image) : std::nullopt;
+    if (!pixels) {
+      // The label keeps its text; the next tick tries again.
+      if (s.watch) s.wanted = true;
+      return;
+    }
+    const ScrollFrameOutcome outcome = stitch_pixel_buffer(s.stitch, *pixels);
+    s.control_panel->set_label_text(0, scroll_status_text(outcome, s.stitch.captured_rows()));
+    if (!s.wanted) return;
+  }
+  capture_scroll_frame();
 }
 
 std::optional<ScrollSession> take_scroll_session() {
@@ -121,6 +189,8 @@ std::optional<ScrollSession> take_scroll_session() {
   }
   if (session) {
     session->timer->invalidate();
+    if (session->gap_timer) session->gap_timer->invalidate();
+    session->watch.reset();
     session->border_window->hide();
     session->control_panel->hide();
   }

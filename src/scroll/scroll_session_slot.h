@@ -7,6 +7,7 @@
 
 #include "base/geometry.h"
 #include "base/slot.h"
+#include "platform/area_changes.h"
 #include "platform/panel.h"
 #include "platform/timers.h"
 #include "stitch/stitch_state.h"
@@ -18,6 +19,12 @@ struct ScrollSession {
   std::unique_ptr<Panel> border_window;  // the red line around the area
   std::unique_ptr<Panel> control_panel;  // status label (label 0), Cancel, Done
   std::shared_ptr<Timer> timer;          // the repeating frame timer
+  // Reports drawing in the area; none where the window system cannot tell,
+  // and then every tick of the timer takes a frame.
+  std::unique_ptr<AreaWatch> watch;
+  // Waits out the shortest gap between two frames, when a change came
+  // sooner.
+  std::shared_ptr<Timer> gap_timer;
   Rect rect;                             // the frames' area, capture coordinates
   double scale = 1;                      // device pixels per point
   uint64_t id = 0;  // tells this session from later ones
@@ -29,6 +36,9 @@ struct ScrollSession {
   bool busy = false;
   double busy_since = 0;        // Clock seconds at the request in flight
   uint64_t frame_request = 0;   // the number of the latest request
+  // The area may have changed since the last frame was asked for: another
+  // is taken as soon as one may be.
+  bool wanted = false;
 };
 
 Slot<ScrollSession>& scroll_session_slot();

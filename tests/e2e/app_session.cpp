@@ -160,6 +160,13 @@ pid_t AppSession::start_helper(const std::vector<std::string>& argv, const std::
   return pid;
 }
 
+void AppSession::end_helper(pid_t pid) {
+  const auto it = std::find(helpers_.begin(), helpers_.end(), pid);
+  if (it == helpers_.end()) return;
+  helpers_.erase(it);
+  kill_launch(pid);
+}
+
 int AppSession::launch_again(double timeout_seconds) {
   const pid_t pid = launch();
   const int status = wait_for_launch(pid, timeout_seconds);

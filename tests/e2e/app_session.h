@@ -63,6 +63,8 @@ class AppSession {
   // its pid, or -1 when it never did. With `keep_input`, its standard input
   // stays open until then too.
   pid_t start_helper(const std::vector<std::string>& argv, const std::string& ready_word, bool keep_input = false);
+  // Ends a helper started by start_helper (SIGKILL) before the session does.
+  void end_helper(pid_t pid);
   // Runs another launch to its end; gives its exit status, or -1 when it
   // is still running after `timeout_seconds` (it is then killed).
   int launch_again(double timeout_seconds = 30);

@@ -7,121 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "e2e/app_session.h"
+#include "e2e/scroll_capture_fixture.h"
 #include "e2e/scroll_page.h"
 #include "output/image_codec.h"
 
 namespace kv::testing {
 namespace {
 
-namespace sp = scroll_page;
-
-class ScrollCaptureE2E : public ::testing::Test {
- protected:
-  void SetUp() override { s.start_app(); }
-
-  // Opens a page window with its top-left corner at root pixel (x, y), on
-  // a monitor of `scale`; its area is what the tests capture.
-  void place_page(int x, int y, int scale) {
-    area_ = {x, y, sp::kWidth, sp::kWindowRows};
-    scale_ = scale;
-    ASSERT_GT(s.start_helper({KV_SCROLL_PAGE_PATH, std::to_string(x), std::to_string(y)}, "ready"), 0);
-    ASSERT_TRUE(XvfbSession::wait_until([&] { return s.pixel(x + 10, y + 30) == sp::window_pixel(10, 30, 0); }))
-        << "the page window shows where it was asked to";
-  }
-
-  // The control panel, if it is on the screen.
-  std::optional<AppWindow> controls() {
-    for (const AppWindow& w : s.app_windows())
-      if (!w.override_redirect && w.geometry.width == 330 * scale_ && w.geometry.height == 44 * scale_) return w;
-    return std::nullopt;
-  }
-  // The border: 4 points around the area.
-  std::optional<AppWindow> border() {
-    const int out = 4 * scale_;
-    for (const AppWindow& w : s.app_windows())
-      if (w.override_redirect &&
-          w.geometry == WindowGeometry{area_.x - out, area_.y - out, area_.width + 2 * out, area_.height + 2 * out})
-        return w;
-    return std::nullopt;
-  }
-  std::string status() {
-    auto c = controls();
-    return c ? c->name : std::string();
-  }
-  // Waits until the status label reads `text`.
-  ::testing::AssertionResult status_becomes(const std::string& text) {
-    if (XvfbSession::wait_until([&] { return status() == text; }, 10)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the status reads \"" << status() << "\", not \"" << text << "\"";
-  }
-
-  // Drags the page window's area out in an open overlay.
-  void drag_area() {
-    s.xdotool({"mousemove", std::to_string(area_.x), std::to_string(area_.y), "mousedown", "1", "mousemove",
-               std::to_string(area_.x + 200), std::to_string(area_.y + 200), "mousemove",
-               std::to_string(area_.x + area_.width), std::to_string(area_.y + area_.height), "mouseup", "1"});
-  }
-  // "Scrolling Capture" in the tray menu, then the page window's area.
-  void start_from_menu() {
-    s.open_menu();
-    s.xdotool({"key", "Down", "Down", "Down", "Down", "Return"});
-    ASSERT_TRUE(s.overlay_open());
-    drag_area();
-    ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty() && controls().has_value(); }, 10))
-        << s.app_log();
-  }
-
-  // Turns the wheel over the page by `notches` (down when positive).
-  void scroll(int notches) {
-    s.xdotool({"mousemove", std::to_string(area_.x + 200), std::to_string(area_.y + 200)});
-    s.xdotool({"click", "--repeat", std::to_string(notches < 0 ? -notches : notches), "--delay", "40",
-               notches < 0 ? "4" : "5"});
-  }
-  // Clicks the control panel `x_in_panel` points from its left edge.
-  void click_button(int x_in_panel) {
-    auto c = controls();
-    ASSERT_TRUE(c);
-    s.xdotool({"mousemove", std::to_string(c->geometry.x + x_in_panel * scale_),
-               std::to_string(c->geometry.y + 22 * scale_), "click", "1"});
-  }
-  // A pin of an image of `width` x `height` pixels, shown one for one.
-  std::optional<AppWindow> pin_of(uint32_t width, uint32_t height) {
-    for (const AppWindow& w : s.app_windows())
-      if (!w.override_redirect && w.geometry.width == static_cast<int>(width) &&
-          w.geometry.height >= static_cast<int>(height) && w.geometry.height <= static_cast<int>(height) + 1)
-        return w;
-    return std::nullopt;
-  }
-  ::testing::AssertionResult windows_gone() {
-    if (XvfbSession::wait_until([&] { return !controls() && !border(); }, 5)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the border or the control panel is still on the screen";
-  }
-
-  // The PNG on the clipboard, decoded; none when there is none.
-  std::optional<Decoded> clipboard_png() {
-    CommandResult r = s.x().run({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"}, 10);
-    if (r.exit_code != 0) return std::nullopt;
-    return decode_png(r.output);
-  }
-
-  AppSession s{AppSessionOptions{}};
-  WindowGeometry area_;
-  int scale_ = 1;
-};
-
-// The window's header, the page's rows 0 to `last`, and the footer, as
-// B,G,R,A bytes.
-std::vector<uint8_t> expected_capture(uint32_t last) {
-  std::vector<uint8_t> out;
-  auto add = [&](uint32_t rgb) { out.insert(out.end(), {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 255}); };
-  for (uint32_t y = 0; y < sp::kHeaderRows; ++y)
-    for (uint32_t x = 0; x < sp::kWidth; ++x) add(sp::header_pixel(x, y));
-  for (uint32_t r = 0; r <= last; ++r)
-    for (uint32_t x = 0; x < sp::kWidth; ++x) add(sp::page_pixel(x, r));
-  for (uint32_t y = 0; y < sp::kFooterRows; ++y)
-    for (uint32_t x = 0; x < sp::kWidth; ++x) add(sp::footer_pixel(x, y));
-  return out;
-}
+using ScrollCaptureE2E = ScrollCaptureFixture;
 
 std::string captured(uint32_t offset) { return std::to_string(sp::kWindowRows + offset) + " px captured"; }
 

@@ -41,4 +41,23 @@ inline uint32_t window_pixel(uint32_t x, uint32_t y, uint32_t offset) {
   return footer_pixel(x, y - kHeaderRows - kViewportRows);
 }
 
+// A long document, as people scroll through at speed: lines of text on
+// paper, kLineRows rows each, with rows of plain paper between their words.
+// Most lines are numbered (each has its own ink); every 11th line is a
+// separator (a dashed rule, the same each time), and lines 7, 8 and 9 of
+// every 11 are a block of three lines repeated the same each time.
+inline constexpr uint32_t kLineRows = 20;
+inline constexpr uint32_t kDocumentRows = 42000;
+inline constexpr uint32_t kPaper = 0xf4f1e8;
+
+inline uint32_t document_pixel(uint32_t x, uint32_t row) {
+  const uint32_t line = row / kLineRows, y = row % kLineRows, kind = line % 11;
+  if (kind == 5) return (y == 9 || y == 10) && (x / 4) % 2 == 0 ? 0x707070 : kPaper;
+  if (y < 4 || y >= 16) return kPaper;
+  const uint32_t id = kind >= 7 && kind <= 9 ? 0x100000 + kind : line;
+  const uint32_t v = mix(x, id * 16 + y, 5);
+  const bool ink = (mix(x / 6, id, 6) % 4) != 0 && (v % 3) != 0;
+  return ink ? 0x202830u + (v & 0x0f0f0f) : kPaper - (v & 0x070707);
+}
+
 }  // namespace kv::testing::scroll_page

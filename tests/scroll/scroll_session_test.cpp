@@ -10,6 +10,7 @@
 
 #include "base/service.h"
 #include "output/image_codec.h"
+#include "platform/area_changes.h"
 #include "platform/screen_settle.h"
 #include "platform/screenshot.h"
 #include "scroll/scroll_session.h"
@@ -315,6 +316,82 @@ TEST_F(ScrollSessionTest, TheFirstFrameWaitsUntilTheAreaIsDrawnAgain) {
   EXPECT_TRUE(screenshots.take().empty());
   settle.waits[1].second();
   EXPECT_EQ(screenshots.take().size(), 1u);
+}
+
+// Reports of drawing in the area, sent when the test says so.
+struct FakeAreaChanges : AreaChanges {
+  struct Watch : AreaWatch {
+    FakeAreaChanges* owner;
+    explicit Watch(FakeAreaChanges* o) : owner(o) {}
+    ~Watch() override { owner->watching = false; }
+    void rearm() override { ++owner->rearms; }
+  };
+  std::unique_ptr<AreaWatch> watch_area(Rect area, std::function<void()> fn) override {
+    watched = area;
+    changed = std::move(fn);
+    watching = true;
+    return std::make_unique<Watch>(this);
+  }
+  void change() { changed(); }
+  Rect watched;
+  std::function<void()> changed;
+  bool watching = false;
+  int rearms = 0;
+};
+
+TEST_F(ScrollSessionTest, WithReportsOfDrawingAFrameIsTakenOnEachChangeAndNoneWhileNothingChanges) {
+  FakeAreaChanges changes;
+  Service<AreaChanges>::Scoped changes_installed{&changes};
+  start_scroll_capture({100, 200, 32, 50}, 2);
+  ASSERT_TRUE(changes.watching);
+  EXPECT_EQ(changes.watched, (Rect{100, 200, 32, 50}));
+  EXPECT_EQ(changes.rearms, 1) << "armed again before the first frame";
+  deliver(window_frame(0));
+
+  // Nothing drawn: the ticks take no frame.
+  for (int i = 0; i < 20; ++i) tick();
+  EXPECT_TRUE(screenshots.take().empty());
+
+  // A change: a frame at once, the watch armed before it.
+  changes.change();
+  EXPECT_EQ(changes.rearms, 2);
+  // Changes while it is on its way (the capture takes its time): one more
+  // frame, right after it.
+  changes.change();
+  changes.change();
+  p.timers.advance(kScrollFrameMinGap);
+  deliver(window_frame(10));
+  EXPECT_EQ(label(), "110 px captured");
+  deliver(window_frame(20));
+  EXPECT_EQ(label(), "120 px captured");
+  EXPECT_EQ(changes.rearms, 3);
+
+  // A change sooner than the shortest gap after the last request: the
+  // frame waits for the gap.
+  p.timers.advance(kScrollFrameMinGap / 4);
+  changes.change();
+  changes.change();
+  EXPECT_TRUE(screenshots.take().empty());
+  p.timers.advance(kScrollFrameMinGap);
+  deliver(window_frame(30));
+  EXPECT_EQ(label(), "130 px captured");
+
+  // A failed capture is tried again on the next tick.
+  p.timers.advance(1);
+  changes.change();
+  deliver(nullptr);
+  EXPECT_TRUE(screenshots.take().empty());
+  tick();
+  deliver(window_frame(40));
+  EXPECT_EQ(label(), "140 px captured");
+
+  // The watch ends with the session; a report after it changes nothing.
+  ASSERT_TRUE(controls().click("Done"));
+  EXPECT_FALSE(changes.watching);
+  changes.change();
+  tick();
+  EXPECT_TRUE(screenshots.take().empty());
+  EXPECT_EQ(p.pasteboard.pngs.size(), 1u);
 }
 
 }  // namespace

@@ -22,19 +22,6 @@ namespace {
 constexpr int kQuietMs = 50;
 constexpr int kLimitMs = 400;
 
-bool meets(const RootArea& a, int x, int y, int w, int h) {
-  return x < a.x + a.width && x + w > a.x && y < a.y + a.height && y + h > a.y;
-}
-
-xcb_connection_t* qt_connection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-  return c && !xcb_connection_has_error(c) ? c : nullptr;
-}
-
-// A round trip: every request sent before has been handled.
-void sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
-
 // Watches the root's damage while the screen settles; frees itself when
 // done.
 class SettleWait : public QAbstractNativeEventFilter {
@@ -52,7 +39,7 @@ class SettleWait : public QAbstractNativeEventFilter {
     QObject::connect(&limit_, &QTimer::timeout, [this] { finish(); });
     // The server has unmapped the windows (their hiding was sent before),
     // and damage is reported from now on.
-    sync(c_);
+    x11_sync(c_);
     quiet_.start(kQuietMs);
     limit_.start(kLimitMs);
   }
@@ -64,7 +51,7 @@ class SettleWait : public QAbstractNativeEventFilter {
     const auto* d = reinterpret_cast<const xcb_damage_notify_event_t*>(e);
     if (d->damage != damage_) return false;
     for (const RootArea& a : areas_)
-      if (meets(a, d->area.x, d->area.y, d->area.width, d->area.height)) {
+      if (a.meets(d->area.x, d->area.y, d->area.width, d->area.height)) {
         quiet_.start(kQuietMs);
         break;
       }
@@ -95,7 +82,7 @@ class SettleWait : public QAbstractNativeEventFilter {
 }  // namespace
 
 std::optional<RootArea> x11_window_area(uint64_t window) {
-  xcb_connection_t* c = qt_connection();
+  xcb_connection_t* c = qt_x11_connection();
   const xcb_window_t root = c ? default_root_window(c) : xcb_window_t{XCB_WINDOW_NONE};
   if (root == XCB_WINDOW_NONE || window == 0) return std::nullopt;
   const auto w = static_cast<xcb_window_t>(window);
@@ -107,34 +94,18 @@ std::optional<RootArea> x11_window_area(uint64_t window) {
 }
 
 void after_areas_redrawn(std::vector<RootArea> areas, std::function<void()> fn) {
-  xcb_connection_t* c = qt_connection();
-  const xcb_window_t root = c ? default_root_window(c) : xcb_window_t{XCB_WINDOW_NONE};
-  if (root == XCB_WINDOW_NONE) {
+  const std::optional<QtX11Damage> damage = qt_x11_damage();
+  if (!damage || areas.empty()) {
+    if (xcb_connection_t* c = qt_x11_connection()) x11_sync(c);
     QTimer::singleShot(0, QCoreApplication::instance(), std::move(fn));
     return;
   }
-  const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_damage_id);
-  static const bool damage_ready = [&] {
-    if (!ext || !ext->present) return false;
-    // The extension answers nothing else before its version is asked.
-    XReply<xcb_damage_query_version_reply_t> v(xcb_damage_query_version_reply(
-        c, xcb_damage_query_version(c, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION), nullptr));
-    return v != nullptr;
-  }();
-  if (!damage_ready || areas.empty()) {
-    sync(c);
-    QTimer::singleShot(0, QCoreApplication::instance(), std::move(fn));
-    return;
-  }
-  (new SettleWait(c, static_cast<uint8_t>(ext->first_event + XCB_DAMAGE_NOTIFY), std::move(areas), std::move(fn)))
-      ->start(root);
+  (new SettleWait(damage->connection, damage->notify_event, std::move(areas), std::move(fn)))->start(damage->root);
 }
 
 void QtX11ScreenSettle::after_area_redrawn(Rect area, std::function<void()> fn) {
   std::vector<RootArea> areas;
-  if (auto px = request_to_pixels(screen_map_ ? screen_map_() : ScreenMap{}, area))
-    areas.push_back({static_cast<int>(px->x), static_cast<int>(px->y), static_cast<int>(px->width),
-                     static_cast<int>(px->height)});
+  if (auto a = root_area(screen_map_, area)) areas.push_back(*a);
   after_areas_redrawn(std::move(areas), std::move(fn));
 }
 

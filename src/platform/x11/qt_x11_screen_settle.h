@@ -9,14 +9,10 @@
 #include <vector>
 
 #include "platform/screen_settle.h"
+#include "platform/x11/qt_x11_damage.h"
 #include "platform/x11/screen_map.h"
 
 namespace kv {
-
-// A rectangle of the root window, in pixels.
-struct RootArea {
-  int x = 0, y = 0, width = 0, height = 0;
-};
 
 // Where a window of the program lies on the root window (a hidden window
 // keeps its place); none without an X connection or such a window.

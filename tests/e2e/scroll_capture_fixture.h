@@ -1,0 +1,134 @@
+// The application with a scrolling capture of a page window of the test
+// suite (scroll_page_window): where its panel and border are, what its
+// status says, and the wheel and buttons as a user would use them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/app_session.h"
+#include "e2e/scroll_page.h"
+#include "output/image_codec.h"
+
+namespace kv::testing {
+
+namespace sp = scroll_page;
+
+class ScrollCaptureFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { s.start_app(); }
+
+  // Opens a page window with its top-left corner at root pixel (x, y), on
+  // a monitor of `scale`; its area is what the tests capture. `page` are
+  // the window's arguments after its place (none: the short page).
+  void place_page(int x, int y, int scale, const std::vector<std::string>& page = {}) {
+    area_ = {x, y, sp::kWidth, sp::kWindowRows};
+    scale_ = scale;
+    std::vector<std::string> argv = {KV_SCROLL_PAGE_PATH, std::to_string(x), std::to_string(y)};
+    argv.insert(argv.end(), page.begin(), page.end());
+    ASSERT_GT(page_window_ = s.start_helper(argv, "ready"), 0);
+    // The footer is drawn last.
+    ASSERT_TRUE(XvfbSession::wait_until([&] {
+      return s.pixel(x + 10, y + sp::kHeaderRows + sp::kViewportRows + 5) == sp::footer_pixel(10, 5);
+    })) << "the page window shows where it was asked to";
+  }
+
+  // The control panel, if it is on the screen.
+  std::optional<AppWindow> controls() {
+    for (const AppWindow& w : s.app_windows())
+      if (!w.override_redirect && w.geometry.width == 330 * scale_ && w.geometry.height == 44 * scale_) return w;
+    return std::nullopt;
+  }
+  // The border: 4 points around the area.
+  std::optional<AppWindow> border() {
+    const int out = 4 * scale_;
+    for (const AppWindow& w : s.app_windows())
+      if (w.override_redirect &&
+          w.geometry == WindowGeometry{area_.x - out, area_.y - out, area_.width + 2 * out, area_.height + 2 * out})
+        return w;
+    return std::nullopt;
+  }
+  std::string status() {
+    auto c = controls();
+    return c ? c->name : std::string();
+  }
+  // Waits until the status label reads `text`.
+  ::testing::AssertionResult status_becomes(const std::string& text) {
+    if (XvfbSession::wait_until([&] { return status() == text; }, 10)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the status reads \"" << status() << "\", not \"" << text << "\"";
+  }
+
+  // Drags the page window's area out in an open overlay.
+  void drag_area() {
+    s.xdotool({"mousemove", std::to_string(area_.x), std::to_string(area_.y), "mousedown", "1", "mousemove",
+               std::to_string(area_.x + 200), std::to_string(area_.y + 200), "mousemove",
+               std::to_string(area_.x + area_.width), std::to_string(area_.y + area_.height), "mouseup", "1"});
+  }
+  // "Scrolling Capture" in the tray menu, then the page window's area.
+  void start_from_menu() {
+    s.open_menu();
+    s.xdotool({"key", "Down", "Down", "Down", "Down", "Return"});
+    ASSERT_TRUE(s.overlay_open());
+    drag_area();
+    ASSERT_TRUE(XvfbSession::wait_until([&] { return s.overlays().empty() && controls().has_value(); }, 10))
+        << s.app_log();
+  }
+
+  // Turns the wheel over the page by `notches` (down when positive), a
+  // notch each `delay_ms`.
+  void scroll(int notches, int delay_ms = 40) {
+    s.xdotool({"mousemove", std::to_string(area_.x + 200), std::to_string(area_.y + 200)});
+    s.xdotool({"click", "--repeat", std::to_string(notches < 0 ? -notches : notches), "--delay",
+               std::to_string(delay_ms), notches < 0 ? "4" : "5"});
+  }
+  // Clicks the control panel `x_in_panel` points from its left edge.
+  void click_button(int x_in_panel) {
+    auto c = controls();
+    ASSERT_TRUE(c);
+    s.xdotool({"mousemove", std::to_string(c->geometry.x + x_in_panel * scale_),
+               std::to_string(c->geometry.y + 22 * scale_), "click", "1"});
+  }
+  // A pin of an image of `width` x `height` pixels, shown one for one.
+  std::optional<AppWindow> pin_of(uint32_t width, uint32_t height) {
+    for (const AppWindow& w : s.app_windows())
+      if (!w.override_redirect && w.geometry.width == static_cast<int>(width) &&
+          w.geometry.height >= static_cast<int>(height) && w.geometry.height <= static_cast<int>(height) + 1)
+        return w;
+    return std::nullopt;
+  }
+  ::testing::AssertionResult windows_gone() {
+    if (XvfbSession::wait_until([&] { return !controls() && !border(); }, 5)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the border or the control panel is still on the screen";
+  }
+
+  // The PNG on the clipboard, decoded; none when there is none.
+  std::optional<Decoded> clipboard_png() {
+    CommandResult r = s.x().run({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"}, 10);
+    if (r.exit_code != 0) return std::nullopt;
+    return decode_png(r.output);
+  }
+
+  AppSession s{AppSessionOptions{}};
+  WindowGeometry area_;
+  int scale_ = 1;
+  pid_t page_window_ = -1;
+};
+
+// The window's header, the page's rows 0 to `last`, and the footer, as
+// B,G,R,A bytes.
+inline std::vector<uint8_t> expected_capture(uint32_t last, uint32_t (*page_pixel)(uint32_t, uint32_t) = sp::page_pixel) {
+  std::vector<uint8_t> out;
+  auto add = [&](uint32_t rgb) { out.insert(out.end(), {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 255}); };
+  for (uint32_t y = 0; y < sp::kHeaderRows; ++y)
+    for (uint32_t x = 0; x < sp::kWidth; ++x) add(sp::header_pixel(x, y));
+  for (uint32_t r = 0; r <= last; ++r)
+    for (uint32_t x = 0; x < sp::kWidth; ++x) add(page_pixel(x, r));
+  for (uint32_t y = 0; y < sp::kFooterRows; ++y)
+    for (uint32_t x = 0; x < sp::kWidth; ++x) add(sp::footer_pixel(x, y));
+  return out;
+}
+
+}  // namespace kv::testing
