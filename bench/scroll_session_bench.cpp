@@ -111,10 +111,12 @@ struct IdleTimers : kv::Timers {
     return std::make_shared<IdleTimer>();
   }
 };
-struct SteadyClock : kv::Clock {
-  double now() const override {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  }
+// Time as the benchmark tells it: each frame is asked for one shortest gap
+// after the one before (frames as often as the session takes them).
+struct StepClock : kv::Clock {
+  double t = 1000;
+  double now() const override { return t; }
+  void next_frame() { t += kv::kScrollFrameMinGap; }
 };
 struct NullPanel : kv::Panel {
   std::shared_ptr<kv::View> view() const override { return nullptr; }
@@ -148,7 +150,7 @@ struct CountingPasteboard : kv::Pasteboard {
 struct Platform {
   BenchDispatch dispatch;
   IdleTimers timers;
-  SteadyClock clock;
+  StepClock clock;
   NullPanels panels;
   OneScreen screens;
   CountingPasteboard pasteboard;
@@ -251,6 +253,7 @@ void BM_ScrollCaptureMemory(benchmark::State& state) {
     p.dispatch.run_one();
     for (uint32_t top = 300;; top += 300) {
       page_screen().show(top);
+      p.clock.next_frame();
       kv::capture_scroll_frame();
       p.dispatch.run_one();
       if (kv::scroll_session_slot().borrow("bench")->stitch.captured_rows() >= kv::kMaxStitchRows) break;
@@ -286,6 +289,7 @@ void BM_ScrollFrameMainThread(benchmark::State& state) {
       state.ResumeTiming();
     }
     shots.top += kStep;
+    p.clock.next_frame();
     kv::capture_scroll_frame();
     p.dispatch.run_one();
     fresh = kv::scroll_session_slot().borrow("bench")->stitch.captured_rows() >= kv::kMaxStitchRows;
@@ -318,6 +322,7 @@ void BM_ScrollFrameThroughX11(benchmark::State& state) {
     state.PauseTiming();
     top += kStep;
     page_screen().show(top);
+    p.clock.next_frame();
     state.ResumeTiming();
     kv::capture_scroll_frame();
     {

@@ -4,13 +4,22 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "base/geometry.h"
 
 namespace kv {
 
+// The control panel: at least this wide, wider when its status label needs
+// more room than 160 points.
 inline constexpr double kScrollPanelWidth = 330;
 inline constexpr double kScrollPanelHeight = 44;
+inline constexpr double kScrollLabelWidth = 160;
+
+// The panel's width for a status label `label_width` points wide: the label
+// from 14 points in, then Cancel and Done (70 points each, 4 apart) and a
+// margin of 10.
+double scroll_panel_width(double label_width);
 
 struct ScrollCaptureLayout {
   // The area every frame covers, in capture coordinates: the chosen area,
@@ -22,6 +31,9 @@ struct ScrollCaptureLayout {
   Rect border;
   // The control panel, in screen coordinates.
   Rect panel;
+  // Points at the top of the chosen area that the panel holds and the
+  // frames leave out (0 when none).
+  double held_strip = 0;
 };
 
 // Lays out a scrolling capture of `area` (capture coordinates, points) with
@@ -38,9 +50,15 @@ struct ScrollCaptureLayout {
 // 3. 12 points to the right of the area, then to the left, when it fits
 //    inside the visible frame there, its bottom level with the area's
 //    bottom as far as the visible frame allows;
-// 4. otherwise over the top of the area (lowered to the visible frame's
+// 4. on another display, when there is one (`other_visible`: the visible
+//    frames of the other screens, screen coordinates): the nearest to the
+//    area, centred 12 points above its visible bottom;
+// 5. otherwise over the top of the area (lowered to the visible frame's
 //    top), and the frames cover only the part of the area from 12 points
 //    below the panel down (all of it if nothing would be left).
-ScrollCaptureLayout layout_scroll_capture(Rect area, double primary_height, std::optional<Rect> visible);
+// The panel is `panel_width` points wide.
+ScrollCaptureLayout layout_scroll_capture(Rect area, double primary_height, std::optional<Rect> visible,
+                                          double panel_width = kScrollPanelWidth,
+                                          const std::vector<Rect>& other_visible = {});
 
 }  // namespace kv

@@ -1,6 +1,10 @@
 #include "scroll/scroll_session.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "base/service.h"
 #include "capture/capture_request.h"
@@ -27,15 +31,34 @@ std::unique_ptr<Panel> make_border_window(Rect frame) {
   return make_panel(d);
 }
 
-std::unique_ptr<Panel> make_control_panel(Rect frame) {
+constexpr double kStatusFontSize = 13;
+
+// The status label's width: room for the widest text it can show.
+double status_label_width(uint64_t held_rows) {
+  double widest = kScrollLabelWidth;
+  for (const std::string& text : widest_scroll_status_texts(held_rows))
+    widest = std::max(widest, std::ceil(Service<PanelFactory>::get().label_fitting_size(text, kStatusFontSize).width));
+  return widest;
+}
+
+std::unique_ptr<Panel> make_control_panel(Rect frame, double label_width, uint64_t held_rows) {
   PanelDescription d = make_key_panel(PanelRole::ScrollControls, frame);
   d.keyboard = PanelKeyboard::OnlyIfNeeded;
   d.level = kLevelStatus + 1;  // above the border
   d.background = CapsuleBackground{"", 13, {}, 12};
-  d.labels.push_back({kScrollStartText, {14, 13, 160, 18}, 13});
-  d.buttons.push_back({"Cancel", {176, 8, 70, 28}, false, cancel_scroll_capture});
-  d.buttons.push_back({"Done", {250, 8, 70, 28}, true, finish_scroll_capture});
+  d.labels.push_back({scroll_start_text(held_rows), {14, 13, label_width, 18}, kStatusFontSize});
+  const double buttons = 14 + label_width + 2;
+  d.buttons.push_back({"Cancel", {buttons, 8, 70, 28}, false, cancel_scroll_capture});
+  d.buttons.push_back({"Done", {buttons + 74, 8, 70, 28}, true, finish_scroll_capture});
   return make_panel(d);
+}
+
+// The visible frames of the screens other than `screen`.
+std::vector<Rect> other_visible_frames(const std::optional<ScreenInfo>& screen) {
+  std::vector<Rect> out;
+  for (const ScreenInfo& s : Service<Screens>::get().screens())
+    if (!screen || !(s.frame == screen->frame)) out.push_back(s.visible_frame);
+  return out;
 }
 
 // With reports of drawing, a tick takes a frame only when one is wanted
@@ -85,18 +108,30 @@ void screen_settled(uint64_t session_id) {
 
 void start_scroll_capture(Rect rect, double scale) {
   if (scroll_session_exists()) return;
+  const std::optional<ScreenInfo> screen = screen_under_mouse();
   std::optional<Rect> visible;
-  if (auto screen = screen_under_mouse()) visible = screen->visible_frame;
-  const ScrollCaptureLayout layout = layout_scroll_capture(rect, primary_screen_height(), visible);
+  if (screen) visible = screen->visible_frame;
+  // The label is as wide as its widest text, which may be the one that
+  // tells of a strip held: laid out again once that is known.
+  const std::vector<Rect> others = other_visible_frames(screen);
+  double label_width = status_label_width(0);
+  ScrollCaptureLayout layout =
+      layout_scroll_capture(rect, primary_screen_height(), visible, scroll_panel_width(label_width), others);
+  const auto held_rows = static_cast<uint64_t>(std::llround(layout.held_strip * scale));
+  if (held_rows > 0) {
+    label_width = status_label_width(held_rows);
+    layout = layout_scroll_capture(rect, primary_screen_height(), visible, scroll_panel_width(label_width), others);
+  }
 
   ScrollSession session;
   session.border_window = make_border_window(layout.border);
   session.border_window->show();
-  session.control_panel = make_control_panel(layout.panel);
+  session.control_panel = make_control_panel(layout.panel, label_width, held_rows);
   session.control_panel->show();  // shown, not given the keyboard
   session.timer = Service<Timers>::get().schedule_repeating(kScrollFrameInterval, scroll_timer_tick);
   session.rect = layout.capture;
   session.scale = scale;
+  session.held_rows = held_rows;
   static uint64_t last_id = 0;
   session.id = ++last_id;
   if (AreaChanges* changes = Service<AreaChanges>::get_if())
@@ -135,7 +170,7 @@ void capture_scroll_frame() {
     wait = s.frame_request == 0 ? 0 : s.busy_since + kScrollFrameMinGap - now;
     if (wait > 0) {
       s.wanted = true;
-      if (s.gap_timer) return;
+      if (s.gap_timer && s.gap_timer->is_valid()) return;
       session_id = s.id;
     } else {
       s.busy = true;
@@ -175,7 +210,8 @@ void handle_scroll_frame(uint64_t request, ImageRef image) {
       return;
     }
     const ScrollFrameOutcome outcome = stitch_pixel_buffer(s.stitch, *pixels);
-    s.control_panel->set_label_text(0, scroll_status_text(outcome, s.stitch.captured_rows()));
+    const uint64_t rows = s.stitch.captured_rows();
+    s.control_panel->set_label_text(0, scroll_status_text(outcome, rows, s.held_rows, rows > s.stitch.height()));
     if (!s.wanted) return;
   }
   capture_scroll_frame();

@@ -27,6 +27,7 @@ struct ScrollSession {
   std::shared_ptr<Timer> gap_timer;
   Rect rect;                             // the frames' area, capture coordinates
   double scale = 1;                      // device pixels per point
+  uint64_t held_rows = 0;  // device rows at the area's top that the panel holds
   uint64_t id = 0;  // tells this session from later ones
   // The overlay that was just closed may still be on the screen: no frame
   // is asked for until what it covered has been drawn again.

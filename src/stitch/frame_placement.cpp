@@ -38,14 +38,16 @@ std::span<const Placement> PlacementSearch::find(const StitchedRowIndex& image, 
   if (found_.size() > kMaxChecked) found_.resize(kMaxChecked);
 
   for (Placement& p : found_) {
-    for (uint32_t j = begin; j < end; ++j) {
-      const int64_t r = p.top + j;
-      if (r < static_cast<int64_t>(image_begin) || r >= static_cast<int64_t>(image_end)) continue;
-      ++p.overlap;
-      if (hashes[j] != image.hash(static_cast<uint64_t>(r))) continue;
-      ++p.matching;
-      if (textured[j] && image.occurrences(hashes[j]) == 1) ++p.distinctive;
-    }
+    // The band rows that fall on the image's rows.
+    const auto first = static_cast<uint32_t>(std::clamp<int64_t>(static_cast<int64_t>(image_begin) - p.top, begin, end));
+    const auto last = static_cast<uint32_t>(std::clamp<int64_t>(static_cast<int64_t>(image_end) - p.top, first, end));
+    p.overlap = last - first;
+    for (uint32_t j = first; j < last; ++j) p.matching += hashes[j] == image.hash(static_cast<uint64_t>(p.top + j));
+    // Rows found nowhere else are looked up only where the rest fits.
+    if (p.overlap < kMinOverlapRows || !matching_share_fits(p)) continue;
+    for (uint32_t j = first; j < last; ++j)
+      p.distinctive += textured[j] && hashes[j] == image.hash(static_cast<uint64_t>(p.top + j)) &&
+                       image.occurrences(hashes[j]) == 1;
   }
   return found_;
 }

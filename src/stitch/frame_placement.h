@@ -20,7 +20,8 @@ struct Placement {
   uint32_t votes = 0;        // textured band rows found at this placement
   uint64_t overlap = 0;      // band rows that fall on the image's rows
   uint64_t matching = 0;     // ... and equal the image row they fall on
-  uint64_t distinctive = 0;  // ... textured, and found nowhere else in the image
+  uint64_t distinctive = 0;  // ... textured, and found nowhere else in the image (counted only
+                             // where overlap and matching rows fit)
 };
 
 // A placement is taken only when it fits: enough overlap, nearly every
@@ -32,9 +33,13 @@ inline constexpr double kMinMatchingShare = 0.85;
 inline constexpr uint64_t kMinDistinctiveRows = 4;
 inline constexpr uint32_t kMinVotes = 4;
 
+inline bool matching_share_fits(const Placement& p) {
+  return static_cast<double>(p.matching) >= kMinMatchingShare * static_cast<double>(p.overlap);
+}
+
 inline bool placement_fits(const Placement& p) {
   return p.overlap >= kMinOverlapRows && p.votes >= kMinVotes && p.distinctive >= kMinDistinctiveRows &&
-         static_cast<double>(p.matching) >= kMinMatchingShare * static_cast<double>(p.overlap);
+         matching_share_fits(p);
 }
 
 // Reusable buffers for the search, kept from frame to frame.

@@ -244,6 +244,7 @@ std::vector<AppWindow> AppSession::app_windows() {
     return a;
   };
   const xcb_atom_t net_wm_name = intern("_NET_WM_NAME");
+  const xcb_atom_t wm_window_role = intern("WM_WINDOW_ROLE");
   std::vector<AppWindow> out;
   std::function<void(xcb_window_t)> walk = [&](xcb_window_t parent) {
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr);
@@ -263,7 +264,7 @@ std::vector<AppWindow> AppSession::app_windows() {
       if (cls.find("estrovin") != std::string::npos) {
         std::string name = get_string_property(c, w, net_wm_name);
         if (name.empty()) name = get_string_property(c, w, XCB_ATOM_WM_NAME);
-        out.push_back({w, client_geometry(w), override_redirect, name});
+        out.push_back({w, client_geometry(w), override_redirect, name, get_string_property(c, w, wm_window_role)});
       }
       walk(w);
     }

@@ -40,6 +40,7 @@ struct AppWindow {
   WindowGeometry geometry;
   bool override_redirect = false;
   std::string name;  // WM_NAME
+  std::string role;  // WM_WINDOW_ROLE: "pin", "toast", "scroll-controls" ...
 };
 
 class AppSession {

@@ -32,9 +32,12 @@ TEST_F(ScrollCaptureE2E, DoneCopiesAndPinsThePageRowsSeenWithItsHeaderAndFooterO
     // The red border 4 points around the area, the panel 12 points below
     // it.
     ASSERT_TRUE(border());
-    EXPECT_EQ(controls()->geometry, (WindowGeometry{area_.x + area_.width / 2 - 165 * m.scale,
-                                                    area_.y + area_.height + 12 * m.scale, 330 * m.scale,
-                                                    44 * m.scale}));
+    // Centred under the area, as wide as its widest status needs.
+    const WindowGeometry panel = controls()->geometry;
+    EXPECT_NEAR(panel.x + panel.width / 2, area_.x + area_.width / 2, m.scale);
+    EXPECT_EQ(panel.y, area_.y + area_.height + 12 * m.scale);
+    EXPECT_GE(panel.width, 330 * m.scale);
+    EXPECT_EQ(panel.height, 44 * m.scale);
     EXPECT_EQ(s.pixel(area_.x - 3 * m.scale, area_.y + 100), 0xFF3B30u) << "the red line";
 
     // Down in steps of 1, 3, 2 and 5 notches, back up 2 (nothing new),
@@ -51,7 +54,7 @@ TEST_F(ScrollCaptureE2E, DoneCopiesAndPinsThePageRowsSeenWithItsHeaderAndFooterO
     }
     EXPECT_EQ(furthest, 13 * static_cast<int>(sp::kNotchRows));
 
-    click_button(285);  // Done
+    click_done();
     ASSERT_TRUE(windows_gone());
     EXPECT_TRUE(XvfbSession::wait_until([&] {
       auto t = s.toast();
@@ -96,7 +99,7 @@ TEST_F(ScrollCaptureE2E, CancelCopiesAndPinsNothing) {
   scroll(3);
   ASSERT_TRUE(status_becomes(captured(3 * sp::kNotchRows)));
   const size_t windows_before = s.app_windows().size();
-  click_button(211);  // Cancel
+  click_cancel();
   ASSERT_TRUE(windows_gone());
   EXPECT_TRUE(s.alive_and_answering());
   EXPECT_FALSE(clipboard_png()) << "nothing copied";

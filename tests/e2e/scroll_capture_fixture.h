@@ -31,15 +31,16 @@ class ScrollCaptureFixture : public ::testing::Test {
     argv.insert(argv.end(), page.begin(), page.end());
     ASSERT_GT(page_window_ = s.start_helper(argv, "ready"), 0);
     // The footer is drawn last.
-    ASSERT_TRUE(XvfbSession::wait_until([&] {
-      return s.pixel(x + 10, y + sp::kHeaderRows + sp::kViewportRows + 5) == sp::footer_pixel(10, 5);
-    })) << "the page window shows where it was asked to";
+    const int footer_y = y + static_cast<int>(sp::kHeaderRows + sp::kViewportRows) + 5;
+    ASSERT_TRUE(XvfbSession::wait_until([&] { return s.pixel(x + 10, footer_y) == sp::footer_pixel(10, 5); }, 10))
+        << "the page window shows where it was asked to: " << std::hex << s.pixel(x + 10, footer_y) << " there, not "
+        << sp::footer_pixel(10, 5) << std::dec << "; the application's windows: " << describe(s.app_windows());
   }
 
   // The control panel, if it is on the screen.
   std::optional<AppWindow> controls() {
     for (const AppWindow& w : s.app_windows())
-      if (!w.override_redirect && w.geometry.width == 330 * scale_ && w.geometry.height == 44 * scale_) return w;
+      if (w.role == "scroll-controls") return w;
     return std::nullopt;
   }
   // The border: 4 points around the area.
@@ -84,11 +85,15 @@ class ScrollCaptureFixture : public ::testing::Test {
     s.xdotool({"click", "--repeat", std::to_string(notches < 0 ? -notches : notches), "--delay",
                std::to_string(delay_ms), notches < 0 ? "4" : "5"});
   }
-  // Clicks the control panel `x_in_panel` points from its left edge.
-  void click_button(int x_in_panel) {
+  // Clicks Done or Cancel on the control panel: they sit at its right end
+  // (Done 10 points from the edge, Cancel 4 points before it, 70 points
+  // wide each), however wide the status label makes the panel.
+  void click_done() { click_from_right(10 + 35); }
+  void click_cancel() { click_from_right(10 + 70 + 4 + 35); }
+  void click_from_right(int points) {
     auto c = controls();
     ASSERT_TRUE(c);
-    s.xdotool({"mousemove", std::to_string(c->geometry.x + x_in_panel * scale_),
+    s.xdotool({"mousemove", std::to_string(c->geometry.x + c->geometry.width - points * scale_),
                std::to_string(c->geometry.y + 22 * scale_), "click", "1"});
   }
   // A pin of an image of `width` x `height` pixels, shown one for one.
@@ -109,6 +114,14 @@ class ScrollCaptureFixture : public ::testing::Test {
     CommandResult r = s.x().run({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"}, 10);
     if (r.exit_code != 0) return std::nullopt;
     return decode_png(r.output);
+  }
+
+  static std::string describe(const std::vector<AppWindow>& windows) {
+    std::string out;
+    for (const AppWindow& w : windows)
+      out += "[" + w.role + " \"" + w.name + "\" " + std::to_string(w.geometry.x) + "," + std::to_string(w.geometry.y) +
+             " " + std::to_string(w.geometry.width) + "x" + std::to_string(w.geometry.height) + "] ";
+    return out;
   }
 
   AppSession s{AppSessionOptions{}};

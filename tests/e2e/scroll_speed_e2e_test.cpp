@@ -107,7 +107,7 @@ class ScrollSpeed : public ScrollSpeedE2E {
   }
   // Done, then what was copied.
   std::optional<DocumentCapture> finish() {
-    click_button(285);
+    click_done();
     if (!windows_gone()) return std::nullopt;
     std::optional<Decoded> png;
     if (!XvfbSession::wait_until([&] { return (png = clipboard_png()).has_value(); }, 10)) return std::nullopt;

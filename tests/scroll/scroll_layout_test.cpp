@@ -61,7 +61,29 @@ TEST(ScrollLayout, PanelBelowAboveBesideOrOverTheAreasTop) {
     EXPECT_EQ(l.panel, r.panel) << r.name;
     EXPECT_EQ(l.capture, r.capture) << r.name;
     EXPECT_EQ(l.border, r.border) << r.name;
+    EXPECT_EQ(l.held_strip, r.area.height - r.capture.height) << r.name;
   }
+}
+
+TEST(ScrollLayout, AWiderPanelAndAnotherDisplayForAnAreaWithNoRoomAround) {
+  const Rect vis{0, 0, 1440, 875};
+  // A wider panel is centred the same way.
+  EXPECT_EQ(layout_scroll_capture({100, 200, 400, 300}, 1000, vis, 380).panel, (Rect{110, 444, 380, 44}));
+  EXPECT_EQ(scroll_panel_width(160), 330);
+  EXPECT_EQ(scroll_panel_width(120), 330);
+  EXPECT_EQ(scroll_panel_width(210.5), 380.5);
+
+  // The whole screen, with displays to the right and far below: the panel
+  // goes to the nearest, centred 12 points above its visible bottom, and
+  // the frames cover the whole area.
+  const std::vector<Rect> others = {{0, -3000, 1920, 1080}, {1440, 0, 1920, 1050}};
+  const ScrollCaptureLayout l = layout_scroll_capture({0, 0, 1440, 900}, 900, vis, 330, others);
+  EXPECT_EQ(l.panel, (Rect{1440 + 795, 12, 330, 44}));
+  EXPECT_EQ(l.capture, (Rect{0, 0, 1440, 900}));
+  EXPECT_EQ(l.held_strip, 0);
+  // A display narrower than the panel: kept 4 points from its left edge.
+  EXPECT_EQ(layout_scroll_capture({0, 0, 1440, 900}, 900, vis, 330, {{1440, 0, 200, 300}}).panel,
+            (Rect{1444, 12, 330, 44}));
 }
 
 TEST(ScrollLayout, ThePanelNeverCoversTheFramesAndStaysOnTheVisibleFrame) {

@@ -107,19 +107,22 @@ TEST_F(ScrollSessionTest, StartShowsTheBorderAndThePanelAndAsksForTheFirstFrameA
   EXPECT_EQ(std::get<OutlineBackground>(b.background), (OutlineBackground{0xFF3B30, 2.5, 3}));
   EXPECT_TRUE(border().visible);
 
+  // The label is as wide as the widest text it can show: 30 characters
+  // ("Too fast. Scroll back up a bit"), 7 points each for the fake; the
+  // buttons and the panel make room for it.
   const PanelDescription& d = controls().description;
   EXPECT_EQ(d.role, PanelRole::ScrollControls);
-  EXPECT_EQ(d.frame, (Rect{135, 344, 330, 44}));
+  EXPECT_EQ(d.frame, (Rect{110, 344, 380, 44}));
   EXPECT_EQ(d.level, kLevelStatus + 1);
   EXPECT_EQ(d.keyboard, PanelKeyboard::OnlyIfNeeded);
   ASSERT_EQ(d.labels.size(), 1u);
-  EXPECT_EQ(d.labels[0].frame, (Rect{14, 13, 160, 18}));
+  EXPECT_EQ(d.labels[0].frame, (Rect{14, 13, 210, 18}));
   ASSERT_EQ(d.buttons.size(), 2u);
   EXPECT_EQ(d.buttons[0].title, "Cancel");
-  EXPECT_EQ(d.buttons[0].frame, (Rect{176, 8, 70, 28}));
+  EXPECT_EQ(d.buttons[0].frame, (Rect{226, 8, 70, 28}));
   EXPECT_FALSE(d.buttons[0].is_default);
   EXPECT_EQ(d.buttons[1].title, "Done");
-  EXPECT_EQ(d.buttons[1].frame, (Rect{250, 8, 70, 28}));
+  EXPECT_EQ(d.buttons[1].frame, (Rect{300, 8, 70, 28}));
   EXPECT_TRUE(d.buttons[1].is_default) << "Return presses Done";
   EXPECT_TRUE(controls().visible);
   EXPECT_FALSE(controls().key) << "shown without taking the keyboard";
@@ -392,6 +395,37 @@ TEST_F(ScrollSessionTest, WithReportsOfDrawingAFrameIsTakenOnEachChangeAndNoneWh
   tick();
   EXPECT_TRUE(screenshots.take().empty());
   EXPECT_EQ(p.pasteboard.pngs.size(), 1u);
+}
+
+TEST_F(ScrollSessionTest, AnAreaFillingItsScreenGetsThePanelOnAnotherOrSaysWhatThePanelHolds) {
+  // The whole first display (1440 x 900 points at scale 2), with a second
+  // display to its right: the panel goes there, and the frames cover the
+  // whole area.
+  p.screens.list = {{{0, 0, 1440, 900}, {0, 0, 1440, 900}, 2}, {{1440, 0, 1920, 1080}, {1440, 0, 1920, 1050}, 1}};
+  start_scroll_capture({0, 0, 1440, 900}, 2);
+  const Rect panel = controls().description.frame;
+  EXPECT_EQ(panel, (Rect{1440 + (1920 - 380) / 2.0, 12, 380, 44}));
+  deliver(window_frame(0, 640, 1800));
+  EXPECT_EQ(label(), "1,800 px captured");
+  cancel_scroll_capture();
+
+  // Alone: the panel holds the top of the area, and says so until rows
+  // are added.
+  p.screens.list.resize(1);
+  start_scroll_capture({0, 0, 1440, 900}, 2);
+  FakePanel& second = *p.panels.made.at(3);
+  auto label = [&] { return second.label_texts.at(0); };
+  EXPECT_EQ(second.description.frame.y, 900 - 44);
+  EXPECT_EQ(label(), "Top 112 px hold the panel");
+  auto requests = screenshots.take();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].rect, (Rect{0, 56, 1440, 844})) << "the frames leave the strip out";
+  requests[0].completion(window_frame(0, 640, 1688));
+  p.dispatch.drain_main();
+  EXPECT_EQ(label(), "Top 112 px hold the panel");
+  tick();
+  deliver(window_frame(30, 640, 1688));
+  EXPECT_EQ(label(), "1,718 px captured");
 }
 
 }  // namespace

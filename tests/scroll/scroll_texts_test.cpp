@@ -1,7 +1,10 @@
 // The status label's texts and where the finished capture's pin goes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "scroll/scroll_pin_frame.h"
 #include "scroll/scroll_status_text.h"
@@ -26,6 +29,30 @@ TEST(ScrollStatusText, EachOutcomeHasItsText) {
   };
   for (const Row& r : rows)
     EXPECT_EQ(scroll_status_text(r.outcome, r.rows), r.text) << static_cast<int>(r.outcome) << " " << r.rows;
+
+  // A panel that holds the top of the area says so first, and until rows
+  // are added; too fast and the limit say what they say.
+  EXPECT_EQ(scroll_start_text(0), kScrollStartText);
+  EXPECT_EQ(scroll_start_text(112), "Top 112 px hold the panel");
+  EXPECT_EQ(scroll_status_text(O::FirstFrame, 1688, 112, false), "Top 112 px hold the panel");
+  EXPECT_EQ(scroll_status_text(O::NothingNew, 1688, 1234, false), "Top 1,234 px hold the panel");
+  EXPECT_EQ(scroll_status_text(O::Appended, 1718, 112, true), "1,718 px captured");
+  EXPECT_EQ(scroll_status_text(O::TooFast, 1688, 112, false), "Too fast. Scroll back up a bit");
+}
+
+TEST(ScrollStatusText, TheWidestTextsCoverEveryTextTheLabelShows) {
+  // The label is sized to these: none of the texts above may be wider (by
+  // characters, which the widest texts' counts bound).
+  const std::vector<std::string> widest = widest_scroll_status_texts(112);
+  auto longest = [&] {
+    size_t n = 0;
+    for (const auto& t : widest) n = std::max(n, t.size());
+    return n;
+  }();
+  for (uint64_t rows : {uint64_t{0}, uint64_t{999}, uint64_t{12345}, kMaxStitchRows})
+    EXPECT_LE(scroll_status_text(ScrollFrameOutcome::Appended, rows).size(), longest) << rows;
+  EXPECT_NE(std::find(widest.begin(), widest.end(), scroll_start_text(112)), widest.end());
+  EXPECT_NE(std::find(widest.begin(), widest.end(), kScrollStartText), widest.end());
 }
 
 TEST(ScrollPinFrame, ShrunkToFitNeverEnlargedCentredBelowTheTop) {
