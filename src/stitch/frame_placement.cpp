@@ -44,10 +44,14 @@ std::span<const Placement> PlacementSearch::find(const StitchedRowIndex& image, 
     p.overlap = last - first;
     for (uint32_t j = first; j < last; ++j) p.matching += hashes[j] == image.hash(static_cast<uint64_t>(p.top + j));
     // Rows found nowhere else are looked up only where the rest fits.
-    if (p.overlap < kMinOverlapRows || !matching_share_fits(p)) continue;
-    for (uint32_t j = first; j < last; ++j)
-      p.distinctive += textured[j] && hashes[j] == image.hash(static_cast<uint64_t>(p.top + j)) &&
-                       image.occurrences(hashes[j]) == 1;
+    if (p.overlap < min_overlap_rows(end - begin) || !matching_share_fits(p)) continue;
+    for (uint32_t j = first; j < last; ++j) {
+      if (!textured[j]) continue;
+      if (hashes[j] != image.hash(static_cast<uint64_t>(p.top + j)))
+        ++p.differing;
+      else if (image.occurrences(hashes[j]) == 1)
+        ++p.distinctive;
+    }
   }
   return found_;
 }

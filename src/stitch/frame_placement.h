@@ -4,6 +4,7 @@
 // with the most votes are then checked row by row.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -20,14 +21,21 @@ struct Placement {
   uint32_t votes = 0;        // textured band rows found at this placement
   uint64_t overlap = 0;      // band rows that fall on the image's rows
   uint64_t matching = 0;     // ... and equal the image row they fall on
-  uint64_t distinctive = 0;  // ... textured, and found nowhere else in the image (counted only
-                             // where overlap and matching rows fit)
+  // Counted only where the overlap and the matching rows fit:
+  uint64_t distinctive = 0;  // matching rows, textured, found nowhere else in the image
+  uint64_t differing = 0;    // overlapping rows, textured, that differ from the image
 };
 
-// A placement is taken only when it fits: enough overlap, nearly every
-// overlapping row equal (a blinking caret or a small animation may differ),
-// and some rows that could be nowhere else (not separators, blank lines or
-// repeated blocks alone).
+// A placement is taken only when it fits: at least a quarter of the band
+// (and 8 rows) overlapping the image, nearly every overlapping row equal (a
+// blinking caret or a small animation may differ), and some rows that could
+// be nowhere else (not separators, blank lines or repeated blocks alone),
+// at least four times as many as the textured rows that differ (a line of
+// text that differs says more than a caret would).
+// A quarter of the band: a repeated block can fit at the image's end only
+// when it fills that much of the view; frames taken on every redraw move
+// far less between two frames, and a late frame on a busy machine still
+// keeps that much.
 inline constexpr uint64_t kMinOverlapRows = 8;
 inline constexpr double kMinMatchingShare = 0.85;
 inline constexpr uint64_t kMinDistinctiveRows = 4;
@@ -37,9 +45,12 @@ inline bool matching_share_fits(const Placement& p) {
   return static_cast<double>(p.matching) >= kMinMatchingShare * static_cast<double>(p.overlap);
 }
 
-inline bool placement_fits(const Placement& p) {
-  return p.overlap >= kMinOverlapRows && p.votes >= kMinVotes && p.distinctive >= kMinDistinctiveRows &&
-         matching_share_fits(p);
+// The overlap a placement needs for a band of `band_rows` rows.
+inline uint64_t min_overlap_rows(uint64_t band_rows) { return std::max(kMinOverlapRows, (band_rows + 3) / 4); }
+
+inline bool placement_fits(const Placement& p, uint64_t band_rows) {
+  return p.overlap >= min_overlap_rows(band_rows) && p.votes >= kMinVotes &&
+         p.distinctive >= kMinDistinctiveRows && p.differing * 4 <= p.distinctive && matching_share_fits(p);
 }
 
 // Reusable buffers for the search, kept from frame to frame.

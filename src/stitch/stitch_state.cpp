@@ -113,9 +113,10 @@ ScrollFrameOutcome stitch_scroll_frame(StitchState& s, BgraFrame&& frame) {
     m.textured = s.search_.textured_rows();
     std::vector<const Placement*> fitting, near;
     // Near: it overlaps the frame before, where that frame was placed.
-    const int64_t reach = static_cast<int64_t>(band_end - hd) - static_cast<int64_t>(kMinOverlapRows);
+    const uint64_t band = band_end - hd;
+    const int64_t reach = static_cast<int64_t>(band - min_overlap_rows(band));
     for (const Placement& p : found) {
-      if (!placement_fits(p)) continue;
+      if (!placement_fits(p, band)) continue;
       fitting.push_back(&p);
       if (s.reference_placed_ && std::abs(p.top - s.reference_top_) <= reach) near.push_back(&p);
     }

@@ -18,9 +18,9 @@
 // - The frame is placed in what has been captured, not only against the
 //   frame before it: every textured row of its band votes for the places
 //   where a row of the same hash stands in the stitched image, and the best
-//   voted places are checked row by row (frame_placement.h: at least 8 rows
-//   of overlap, 85% of them equal, at least 4 of them found nowhere else in
-//   the image).
+//   voted places are checked row by row (frame_placement.h: a quarter of
+//   the band overlapping the image, 85% of those rows equal, at least 4 of them found
+//   nowhere else in the image).
 // - One place that fits is taken. Where several fit (repeated content), the
 //   one that overlaps the frame before it is taken if that frame was placed
 //   and it is the only such one; otherwise the frame is not placed.

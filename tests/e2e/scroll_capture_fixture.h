@@ -34,7 +34,8 @@ class ScrollCaptureFixture : public ::testing::Test {
     const int footer_y = y + static_cast<int>(sp::kHeaderRows + sp::kViewportRows) + 5;
     ASSERT_TRUE(XvfbSession::wait_until([&] { return s.pixel(x + 10, footer_y) == sp::footer_pixel(10, 5); }, 10))
         << "the page window shows where it was asked to: " << std::hex << s.pixel(x + 10, footer_y) << " there, not "
-        << sp::footer_pixel(10, 5) << std::dec << "; the application's windows: " << describe(s.app_windows());
+        << sp::footer_pixel(10, 5) << std::dec << "; the page windows: " << page_windows()
+        << "; the application's windows: " << describe(s.app_windows());
   }
 
   // The control panel, if it is on the screen.
@@ -114,6 +115,37 @@ class ScrollCaptureFixture : public ::testing::Test {
     CommandResult r = s.x().run({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"}, 10);
     if (r.exit_code != 0) return std::nullopt;
     return decode_png(r.output);
+  }
+
+  // Where the windows called "Scroll page" are, for messages.
+  std::string page_windows() {
+    xcb_connection_t* c = s.x().connection();
+    std::string out;
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, s.x().root()), nullptr);
+    if (!tree) return out;
+    std::vector<xcb_window_t> todo(xcb_query_tree_children(tree),
+                                   xcb_query_tree_children(tree) + xcb_query_tree_children_length(tree));
+    free(tree);
+    while (!todo.empty()) {
+      const xcb_window_t w = todo.back();
+      todo.pop_back();
+      if (auto* t = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr)) {
+        todo.insert(todo.end(), xcb_query_tree_children(t), xcb_query_tree_children(t) + xcb_query_tree_children_length(t));
+        free(t);
+      }
+      auto* name = xcb_get_property_reply(c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 64), nullptr);
+      const bool page = name && std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                                            xcb_get_property_value_length(name)) == "Scroll page";
+      free(name);
+      if (!page) continue;
+      auto* attr = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+      const WindowGeometry g = s.client_geometry(w);
+      out += "[" + std::to_string(g.x) + "," + std::to_string(g.y) + " " + std::to_string(g.width) + "x" +
+             std::to_string(g.height) + (attr && attr->map_state == XCB_MAP_STATE_VIEWABLE ? " viewable" : " not viewable") +
+             "] ";
+      free(attr);
+    }
+    return out;
   }
 
   static std::string describe(const std::vector<AppWindow>& windows) {

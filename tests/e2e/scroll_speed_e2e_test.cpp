@@ -167,7 +167,7 @@ TEST_F(ScrollSpeed, AFlickTooFastToFollowSaysSoAndTheCaptureGoesOnExactlyAfterSc
       ++back;
     }
     EXPECT_NE(status(), kTooFast) << "after " << back << " notches back up";
-    EXPECT_LE(offset_, before_jump + sp::kViewportRows - 8) << "joined with less overlap than it needs";
+    EXPECT_LE(offset_, before_jump + sp::kViewportRows * 3 / 4) << "joined with less than a quarter of the view overlapping";
     turn(10, 60);
     EXPECT_TRUE(status_becomes(captured(offset_)));
     const std::optional<DocumentCapture> got = finish();

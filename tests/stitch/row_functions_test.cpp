@@ -194,7 +194,8 @@ TEST(PlacementSearch, ChecksTheBestVotedPlacesRowByRow) {
   EXPECT_EQ(best.overlap, 11u);
   EXPECT_EQ(best.matching, 10u);
   EXPECT_EQ(best.distinctive, 7u);  // rows 7 and 9 stand twice in the image
-  EXPECT_TRUE(placement_fits(best));
+  EXPECT_TRUE(placement_fits(best, 11));
+  EXPECT_FALSE(placement_fits(best, 45)) << "less than a quarter of a band of 45 rows overlaps";
   // The repeated block alone votes for the place 20 rows up: too few votes
   // to be checked.
   for (const Placement& p : found) EXPECT_NE(p.top, 15);
@@ -220,7 +221,7 @@ TEST(PlacementSearch, ARepeatedRowVotesOnlyForItsLatestPlaces) {
   for (const Placement& p : found) {
     EXPECT_GE(p.top, 100 - static_cast<int64_t>(PlacementSearch::kVotesPerRow) - 8) << p.top;
     EXPECT_EQ(p.distinctive, 0u);
-    EXPECT_FALSE(placement_fits(p));
+    EXPECT_FALSE(placement_fits(p, 8));
   }
 }
 

@@ -123,16 +123,16 @@ TEST(StitchExamples, FramesThatAddNothingLeaveTheImageAlone) {
   }
 }
 
-TEST(StitchExamples, TheLargestStepLeavesEightRowsOfOverlap) {
+TEST(StitchExamples, TheLargestStepLeavesAQuarterOfTheViewOverlapping) {
   StitchState s;
   ASSERT_EQ(stitch(s, content(0)), O::FirstFrame);
-  EXPECT_EQ(stitch(s, content(93)), O::TooFast);
+  EXPECT_EQ(stitch(s, content(76)), O::TooFast);
   EXPECT_FALSE(s.last_match().placed);
   EXPECT_EQ(s.last_match().fitting, 0u);
-  EXPECT_EQ(stitch(s, content(92)), O::Appended);
-  EXPECT_EQ(s.last_match().at.overlap, 8u);
-  EXPECT_EQ(s.last_match().at.votes, 8u);
-  EXPECT_EQ(stitched(s), frame_rows(0, 0, 192, 0));
+  EXPECT_EQ(stitch(s, content(75)), O::Appended);
+  EXPECT_EQ(s.last_match().at.overlap, 25u);
+  EXPECT_EQ(s.last_match().at.votes, 25u);
+  EXPECT_EQ(stitched(s), frame_rows(0, 0, 175, 0));
 }
 
 TEST(StitchExamples, ScrollingBackUpFindsItsPlaceAndAddsNothing) {
@@ -188,32 +188,34 @@ TEST(StitchExamples, AfterAJumpTheCaptureGoesOnFromWhereItRejoins) {
   // An identical frame while lost is still too fast.
   EXPECT_EQ(stitch(s, frame_rows(5, 107, 92, 3)), O::TooFast);
   // Back up far enough: the rows follow on from the image's end.
-  EXPECT_EQ(stitch(s, frame_rows(5, 100, 92, 3)), O::Appended);
+  EXPECT_EQ(stitch(s, frame_rows(5, 60, 92, 3)), O::Appended);
   EXPECT_FALSE(s.lost());
-  EXPECT_EQ(stitch(s, frame_rows(5, 150, 92, 3)), O::Appended);
-  EXPECT_EQ(testing::finish_rows(s), frame_rows(5, 0, 242, 3));
+  EXPECT_EQ(stitch(s, frame_rows(5, 100, 92, 3)), O::Appended);
+  EXPECT_EQ(testing::finish_rows(s), frame_rows(5, 0, 192, 3));
 }
 
 TEST(StitchExamples, RepeatedContentAtTheJoinIsNotTrusted) {
-  // Distinct rows with a block of 12 rows repeated every 40 rows. The image
-  // ends in such a block; a frame far down begins with another copy of it,
-  // so that joining there would put page row 1010 after row 129.
-  auto page_row = [](uint32_t n) { return n % 40 < 12 ? testing::distinct_row(2, n % 40, testing::kOther) : C(n); };
+  // A block of 30 rows every 60 rows, distinct rows between, in a view of
+  // 90 rows: the first frame ends in the block's second copy. A frame far
+  // down begins with another copy; joining there would put page row 1230
+  // after row 89. The block fills a third of the view and matches all
+  // through, but its rows stand twice in the image: nothing here is only
+  // there.
+  auto page_row = [](uint32_t n) { return n % 60 < 30 ? testing::distinct_row(2, n % 60, testing::kOther) : C(n); };
   auto at = [&](uint32_t top) {
     std::vector<Row> rows;
-    for (uint32_t i = 0; i < 100; ++i) rows.push_back(page_row(top + i));
+    for (uint32_t i = 0; i < 90; ++i) rows.push_back(page_row(top + i));
     return rows;
   };
   StitchState s;
   ASSERT_EQ(stitch(s, at(0)), O::FirstFrame);
-  ASSERT_EQ(stitch(s, at(30)), O::Appended);  // rows 0..129; 120..129 in the block
-  EXPECT_EQ(stitch(s, at(1000)), O::TooFast);
+  EXPECT_EQ(stitch(s, at(1200)), O::TooFast);
   EXPECT_EQ(s.last_match().fitting, 0u);
-  EXPECT_EQ(s.captured_rows(), 130u);
+  EXPECT_EQ(s.captured_rows(), 90u);
   // Back to where the frame overlaps rows that stand only once.
-  EXPECT_EQ(stitch(s, at(60)), O::Appended);
+  EXPECT_EQ(stitch(s, at(30)), O::Appended);
   std::vector<Row> want;
-  for (uint32_t n = 0; n < 160; ++n) want.push_back(page_row(n));
+  for (uint32_t n = 0; n < 120; ++n) want.push_back(page_row(n));
   EXPECT_EQ(testing::finish_rows(s), want);
 }
 
@@ -222,8 +224,8 @@ TEST(StitchExamples, TheLimitOf40000RowsCutsTheLastAppendShort) {
   EXPECT_EQ(s.max_rows(), 40000u);
   ASSERT_EQ(stitch(s, content(0)), O::FirstFrame);
   uint32_t pos = 0;
-  while (s.captured_rows() + 92 <= 39995) {
-    pos += 92;
+  while (s.captured_rows() + 75 <= 39995) {
+    pos += 75;
     ASSERT_EQ(stitch(s, content(pos)), O::Appended) << pos;
   }
   pos += static_cast<uint32_t>(39995 - s.captured_rows());
