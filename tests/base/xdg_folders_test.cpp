@@ -9,6 +9,7 @@
 
 #include "base/xdg_folders.h"
 #include "support/files.h"
+#include "selftest/temp_folder.h"
 #include "support/scoped_home.h"
 
 namespace kv {
@@ -59,17 +60,12 @@ TEST(UserDirsFile, EachLineInTheDesktopsFormAndNothingElse) {
   EXPECT_EQ(user_folder_in("XDG_DESKTOP_DIR=\"$HOME/Desk\"\n", "XDG_DESKTOP_DIR", "/home/ann/"), "/home/ann/Desk");
 }
 
-class UserFolders : public ::testing::Test {
+class UserFolders : public testing::TempFolder {
  protected:
   void SetUp() override {
-    std::string templ = (std::filesystem::temp_directory_path() / "kv-xdg-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    home_ = templ;
+    TempFolder::SetUp();
+    home_ = dir.string();
     setenv("HOME", home_.c_str(), 1);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
   }
   testing::ScopedHome saved_;
   std::string home_;

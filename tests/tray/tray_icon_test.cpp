@@ -5,32 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "platform/qt/viewfinder_icon.h"
+#include "support/draw_scenes.h"
 
 namespace kv {
 namespace {
-
-class QtGuiEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { app_ = std::make_unique<QGuiApplication>(argc_, argv_); }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[16] = "tray_icon_tests";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QGuiApplication> app_;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtGuiEnvironment);
 
 struct PanelColor {
   const char* name;
@@ -73,6 +59,7 @@ int standing_out(const QImage& shown, QColor panel, const QRect& r) {
 }
 
 TEST(TrayIcon, SharpCentredAndStandingOutOnLightAndDarkPanelsAtEveryTraySizeAndScale) {
+  testing::ensure_gui_application();
   const QIcon icon = viewfinder_icon();
   const QString folder = renders_folder();
   // Every render side by side, eight times enlarged, on each panel.
