@@ -4,8 +4,12 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
+# `make install` and `make uninstall`: where, and under which staging root.
+PREFIX     ?= /usr/local
+DESTDIR    ?=
+DEB_BUILD  ?= build-deb
 
-.PHONY: run test build deps test-deps asan bench clean
+.PHONY: run test build deps test-deps asan bench clean install uninstall deb
 
 deps:
 	@scripts/ensure-packages.sh packages.txt
@@ -28,6 +32,25 @@ build: deps $(BUILD)/build.ninja
 run: build
 	@scripts/run.sh $(BUILD)/src/app/kestrovin
 
+# The launcher in bin/, the whole program in libexec/kestrovin/, the desktop
+# entry, the icons and the AppStream file under share/ (HACKING.md, Install).
+install: build
+	cmake --build $(BUILD) --target kestrovin_icons -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall: build
+	cmake --build $(BUILD) --target kestrovin_icons -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake -DKV_BUILD="$(abspath $(BUILD))" -DKV_PREFIX="$(PREFIX)" -P cmake/KvUninstall.cmake
+
+# A Debian package of the same layout under /usr, built in a folder of its
+# own: kestrovin_<version>_<arch>.deb here, for `apt-get install ./kestrovin_*.deb`.
+deb: deps
+	@scripts/ensure-packages.sh deb-packages.txt
+	cmake -S . -B $(DEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_ARGS)
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack -G DEB
+	cp $(DEB_BUILD)/kestrovin_*.deb .
+
 test: test-deps
 	$(CONFIGURE) -DKV_BUILD_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
@@ -47,4 +70,4 @@ bench: test-deps
 	@for b in build-bench/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) build-bench $(DEB_BUILD)

@@ -21,7 +21,9 @@ function(kv_add_test name)
   if(T_SERIAL)
     set(serial RUN_SERIAL TRUE)
   endif()
+  # The developer's own configuration folder is never the tests'.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT} ${serial})
+    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}" ENVIRONMENT_MODIFICATION "XDG_CONFIG_HOME=unset:"
+               TIMEOUT ${T_TIMEOUT} ${serial})
 endfunction()

@@ -5,7 +5,16 @@
 # unshare on the host; it is not part of `make test`.
 #
 #   scripts/fresh-debian.sh [--cache DIR] [--runs N] [--tests N] [--test-first]
-#                           [--keep | --root DIR]
+#                           [--deb FILE] [--keep | --root DIR]
+#
+# With --deb (a package that `make deb` built), the trial installs that
+# package instead, as its user would: `apt-get install ./kestrovin_*.deb`
+# in the fresh root, which must pull in everything it needs; then the
+# program's modes that need no display (the whole program, its fonts and
+# the text recognizer), `kestrovin --capture-test out.png` under a private
+# Xvfb, the application started there and answering a second launch, and
+# `apt-get purge` leaving none of its files. No `make run` or `make test`
+# then, unless --runs or --tests asks for them too.
 #
 # Each call unpacks a new root from the cached base (made with debootstrap
 # on first use), copies this checkout into it (committed history plus the
@@ -29,8 +38,9 @@ else
   inside=0
 fi
 
-runs=1
-tests=1
+runs=
+tests=
+deb=
 keep=0
 test_first=0
 reuse=
@@ -40,12 +50,24 @@ while (($#)); do
     --cache) cache=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --tests) tests=$2; shift 2 ;;
+    --deb) deb=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     --test-first) test_first=1; shift ;;
     --root) reuse=$2; keep=1; shift 2 ;;
-    *) echo "usage: $0 [--cache DIR] [--runs N] [--tests N] [--test-first] [--keep | --root DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--cache DIR] [--runs N] [--tests N] [--test-first] [--deb FILE] [--keep | --root DIR]" >&2; exit 2 ;;
   esac
 done
+# A package trial runs neither `make run` nor `make test` unless asked.
+if [[ -n "$deb" ]]; then
+  if ((!inside)); then
+    [[ -f "$deb" ]] || { echo "$0: no package $deb" >&2; exit 1; }
+  fi
+  runs=${runs:-0}
+  tests=${tests:-0}
+else
+  runs=${runs:-1}
+  tests=${tests:-1}
+fi
 
 say() { echo "fresh-debian: $*" >&2; }
 
@@ -186,9 +208,86 @@ one_test() {  # one_test N
   fi
 }
 
+one_deb() {  # one_deb PACKAGE: install it with apt-get, try it, purge it
+  local pkg=$1 log=/tmp/deb-trial.log start=$SECONDS result=ok files display xvfb_pid app_pid runtime out
+  local before after
+  export DEBIAN_FRONTEND=noninteractive
+  before=$(dpkg-query -W | wc -l)
+  {
+    apt-get update -qq &&
+      apt-get install -y -qq "$pkg"
+  } >"$log" 2>&1 || result="apt-get install $pkg failed"
+  after=$(dpkg-query -W | wc -l)
+  # What the package alone brought: nothing else is installed yet.
+  if [[ $result == ok ]]; then
+    files=$(dpkg -L kestrovin | while read -r f; do [[ -f "$f" ]] && echo "$f"; done)
+    if [[ "$(command -v kestrovin)" != /usr/bin/kestrovin ]]; then
+      result="kestrovin is not on PATH"
+    elif ldd /usr/libexec/kestrovin/kestrovin-app /usr/bin/kestrovin | grep -q 'not found'; then
+      result="libraries missing: $(ldd /usr/libexec/kestrovin/kestrovin-app | grep 'not found' | tr '\n' ' ')"
+    elif ! (cd /tmp && kestrovin --render-test /tmp/render.png) >>"$log" 2>&1; then
+      result="kestrovin --render-test failed"
+    elif ! out=$(kestrovin --ocr-test /tmp/render.png 2>>"$log") || ! grep -q '4471' <<<"$out"; then
+      result="kestrovin --ocr-test read: $(head -c 200 <<<"$out")"
+    fi
+  fi
+  # A private display for the rest: only now the X server's own packages.
+  if [[ $result == ok ]]; then
+    apt-get install -y -qq --no-install-recommends xvfb xauth >>"$log" 2>&1 || result="cannot install xvfb"
+  fi
+  if [[ $result == ok ]]; then
+    runtime=$(mktemp -d /tmp/runtime.XXXXXX)
+    exec 3>/tmp/displayfd
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset >>"$log" 2>&1 &
+    xvfb_pid=$!
+    exec 3>&-
+    wait_for 20 grep -q '[0-9]' /tmp/displayfd || result="Xvfb did not start"
+    display=:$(tr -dc 0-9 </tmp/displayfd)
+  fi
+  if [[ $result == ok ]]; then
+    if ! out=$(cd /tmp && DISPLAY=$display kestrovin --capture-test /tmp/out.png 2>>"$log"); then
+      result="kestrovin --capture-test failed: $out"
+    elif ! grep -qE '^screen 0: 1920x1080 in [0-9]+ ms$' <<<"$out" || [[ ! -s /tmp/out.png ]]; then
+      result="kestrovin --capture-test said: $out"
+    else
+      say "package: $out"
+    fi
+  fi
+  if [[ $result == ok ]]; then
+    # The application itself, then a second launch that it answers.
+    DISPLAY=$display XDG_RUNTIME_DIR=$runtime kestrovin >>"$log" 2>&1 &
+    app_pid=$!
+    if ! wait_for 20 test -S "$runtime/kestrovin-0-$display"; then
+      result="the application did not start"
+    elif ! DISPLAY=$display XDG_RUNTIME_DIR=$runtime timeout 20 kestrovin >>"$log" 2>&1; then
+      result="a second launch was not answered"
+    elif ! kill -0 "$app_pid" 2>/dev/null; then
+      result="the application ended"
+    fi
+    kill -TERM "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+  fi
+  [[ -n "${xvfb_pid:-}" ]] && { kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; }
+  if [[ $result == ok ]]; then
+    apt-get purge -y -qq kestrovin >>"$log" 2>&1 || result="apt-get purge failed"
+    local left=
+    for f in $files; do [[ -e "$f" ]] && left+="$f "; done
+    [[ -z "$left" ]] || result="left after purge: $left"
+    [[ ! -e /usr/libexec/kestrovin ]] || result="left after purge: /usr/libexec/kestrovin"
+  fi
+  if [[ $result == ok ]]; then
+    say "package $(basename "$pkg"): ok in $((SECONDS - start)) s ($(wc -w <<<"$files") files; $((after - before - 1)) packages pulled in with it)"
+  else
+    say "package $(basename "$pkg"): FAILED after $((SECONDS - start)) s: $result; log follows"
+    tail -n 30 "$log" >&2
+    return 1
+  fi
+}
+
 if ((inside)); then
   cd "$repo"
   failed=0
+  if [[ -n "$deb" ]]; then one_deb "$deb" || failed=1; fi
   if ((test_first)); then
     for ((i = 1; i <= tests; i++)); do one_test "$i" || failed=1; done
   fi
@@ -241,9 +340,14 @@ if [[ -z "$reuse" ]]; then
   git clone -q "$repo" "$root/root/kestrovin"
 fi
 git -C "$repo" ls-files -z -co --exclude-standard | (cd "$repo" && tar --null -T - -cf -) | tar -C "$root/root/kestrovin" -xf -
+if [[ -n "$deb" ]]; then
+  cp "$deb" "$root/root/"
+  deb=/root/$(basename "$deb")
+fi
 
 say "trying in $root"
 inner_args=(--runs "$runs" --tests "$tests")
+[[ -n "$deb" ]] && inner_args+=(--deb "$deb")
 ((test_first)) && inner_args+=(--test-first)
 # unshare passes no signal on; killing it kills the namespace's first
 # process, and every process in it with that. Started in the background,
@@ -272,7 +376,7 @@ if ((status)); then
   # The logs of the failed trial stay in the cache folder.
   logs=$cache/logs/$(basename "$root")
   mkdir -p "$logs"
-  cp "$root"/tmp/make-*.log "$logs"/ 2>/dev/null || true
+  cp "$root"/tmp/make-*.log "$root"/tmp/deb-trial.log "$logs"/ 2>/dev/null || true
   say "logs in $logs"
 fi
 exit $status

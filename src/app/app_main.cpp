@@ -13,6 +13,7 @@
 #include "app/capture_coordinator.h"
 #include "app/command_line.h"
 #include "app/platform_services.h"
+#include "app/started_program.h"
 #include "base/fatal.h"
 #include "base/service.h"
 #include "overlay/draw/annotation_renderer.h"
@@ -39,6 +40,8 @@ std::optional<std::string> display_problem() {
 }  // namespace
 
 int app_main(int argc, char** argv) {
+  // Read (and taken out of the environment) while this is the only thread.
+  started_program_path();
   // Every finished capture, the capture test's too, goes through it.
   CaptureCoordinator coordinator;
   Service<CaptureConsumer>::Scoped coordinator_installed{&coordinator};

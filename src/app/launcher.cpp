@@ -2,18 +2,23 @@
 // right here, with nothing loaded but the X11 capture and the image
 // encoders, so that the command costs what the capture costs; everything
 // else (the application and the other self-test modes) is the whole
-// program beside it, "kestrovin-app", which takes over this process with
-// the same arguments.
+// program, "kestrovin-app", which takes over this process with the same
+// arguments: where the install puts it relative to this program
+// (KV_LAUNCHER_TO_APP, e.g. ../libexec/kestrovin), or beside it, as in the
+// build folder. Found from this program's own path, never through PATH.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/capture_coordinator.h"
+#include "app/started_program.h"
 #include "base/files.h"
 #include "base/service.h"
 #include "selftest/capture_test_run.h"
@@ -21,14 +26,11 @@
 
 namespace {
 
-// The whole program: "kestrovin-app" in this program's own folder.
-std::optional<std::string> whole_program_path() {
-  const std::optional<std::string> self = kv::running_executable_path();
-  if (!self) return std::nullopt;
-  const size_t slash = self->rfind('/');
-  if (slash == std::string::npos) return std::nullopt;
-  return self->substr(0, slash + 1) + "kestrovin-app";
-}
+#ifndef KV_LAUNCHER_TO_APP
+#define KV_LAUNCHER_TO_APP "."
+#endif
+
+constexpr const char* kWholeProgram = "kestrovin-app";
 
 }  // namespace
 
@@ -40,9 +42,31 @@ int main(int argc, char** argv) {
     kv::Service<kv::CaptureConsumer>::Scoped coordinator_installed{&coordinator};
     return kv::run_capture_test(argc > 2 ? argv[2] : "");
   }
-  const std::optional<std::string> app = whole_program_path();
-  if (app) execv(app->c_str(), argv);
-  std::fprintf(stderr, "kestrovin: cannot start %s: %s\n", app ? app->c_str() : "kestrovin-app",
-               std::strerror(app ? errno : ENOENT));
+  const std::optional<std::string> self = kv::running_executable_path();
+  const size_t slash = self ? self->rfind('/') : std::string::npos;
+  if (slash == std::string::npos) {
+    std::fprintf(stderr, "kestrovin: cannot find %s: this program's own path is unknown\n", kWholeProgram);
+    return 1;
+  }
+  // The whole program reads this to know what the user started (an
+  // autostart entry starts the same).
+  setenv(kv::kLauncherPathVariable, self->c_str(), 1);
+  const std::string folder = self->substr(0, slash + 1);
+  const std::string places[] = {
+      std::filesystem::path(folder + KV_LAUNCHER_TO_APP + "/").lexically_normal().string(), folder};
+  for (const std::string& place : places) {
+    const std::string app = place + kWholeProgram;
+    execv(app.c_str(), argv);
+    // Only a program that is not there sends us on to the next place.
+    if (errno != ENOENT) {
+      std::fprintf(stderr, "kestrovin: cannot start %s: %s\n", app.c_str(), std::strerror(errno));
+      return 1;
+    }
+  }
+  if (places[0] == places[1]) {
+    std::fprintf(stderr, "kestrovin: cannot find %s in %s\n", kWholeProgram, folder.c_str());
+  } else {
+    std::fprintf(stderr, "kestrovin: cannot find %s in %s or %s\n", kWholeProgram, places[0].c_str(), folder.c_str());
+  }
   return 1;
 }

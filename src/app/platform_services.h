@@ -2,6 +2,7 @@
 // the life of the application.
 #pragma once
 
+#include "app/started_program.h"
 #include "base/service.h"
 #include "platform/alert.h"
 #include "overlay/windows/overlay_view.h"
@@ -66,7 +67,9 @@ struct PlatformServices {
   Service<ActiveWindow>::Scoped active_window_installed{&active_window};
   QtModalWindows modal_windows;
   Service<ModalWindows>::Scoped modal_windows_installed{&modal_windows};
-  AutostartLoginItem login_item;
+  // The entry starts the program as the user started it: the installed
+  // launcher, not the whole program behind it.
+  AutostartLoginItem login_item{started_program_path()};
   Service<LoginItemService>::Scoped login_item_installed{&login_item};
   QtX11KeyGrab key_grab;
   Service<KeyGrab>::Scoped key_grab_installed{&key_grab};

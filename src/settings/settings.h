@@ -12,7 +12,7 @@ namespace kv {
 
 struct Settings {
   std::string hotkey = "cmd_shift_2";
-  std::string save_dir;  // the home folder joined with "Desktop"
+  std::string save_dir;  // the desktop folder (standard_save_folder("Desktop"))
   std::string format = "png";  // exactly "jpg" selects JPEG
   bool magnifier = true;
   bool remember_tool = false;  // kept in the file, not consulted
@@ -22,10 +22,12 @@ struct Settings {
 };
 
 Settings default_settings();
-// A folder in the home folder ("Desktop", "Pictures") as a save_dir text:
-// the home folder (read now) joined with the name, lossy UTF-8.
+// A named user folder ("Desktop", "Pictures") as a save_dir text: the one
+// the desktop's user-dirs.dirs names, else the home folder joined with the
+// name (both read now), lossy UTF-8.
 std::string standard_save_folder(std::string_view name);
-// The settings file path, as bytes.
+// The settings file path, as bytes: kestrovin/settings.toml in the user's
+// configuration folder (XDG_CONFIG_HOME, by default ~/.config).
 std::string settings_path();
 // Reads the file; whatever goes wrong yields the defaults.
 Settings load_settings();

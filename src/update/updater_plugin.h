@@ -1,6 +1,7 @@
 /* The C interface between Kestrovin and an updater plugin: a shared
  * library installed beside the program, in its private library folder
- * (<prefix>/lib/kestrovin/kestrovin-updater.so). The plugin brings its own
+ * (<prefix>/lib/kestrovin/kestrovin-updater.so, or the multiarch library
+ * folder's kestrovin/). The plugin brings its own
  * update feed, keys, schedule and windows; the program only makes one
  * controller at launch, answers the plugin's questions about how to show
  * an update, and asks for a check when the user does.

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -27,20 +28,17 @@ Slot<Updater>& updater_slot() {
   return slot;
 }
 
-// The folder part of an absolute path: "/a/b/c" gives "/a/b", "/c" gives "/".
-std::string parent_of(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos || slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 }  // namespace
 
 std::string private_library_folder() {
   const auto exe = running_executable_path();
   if (!exe || exe->empty() || exe->front() != '/') return {};
-  // <prefix>/bin/kestrovin gives <prefix>/lib/kestrovin.
-  return join_path(parent_of(parent_of(*exe)), "lib/kestrovin");
+  // <prefix>/libexec/kestrovin/kestrovin-app gives <prefix>/lib/kestrovin
+  // (or the multiarch library folder, as the install has it).
+  const std::filesystem::path folder = std::filesystem::path(*exe).parent_path() / KV_APP_TO_PLUGINS;
+  std::string normal = folder.lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
 }
 
 void load_updater() {

@@ -6,8 +6,9 @@
 
 namespace kv {
 
-// The install's private library folder: ../lib/kestrovin beside the
-// running executable's folder. Empty when the executable cannot be found.
+// The install's private library folder, found from the running
+// executable's folder (<prefix>/libexec/kestrovin) as the install lays them
+// out: <prefix>/lib/kestrovin. Empty when the executable cannot be found.
 std::string private_library_folder();
 
 // Loads the updater plugin from the private library folder and fills the

@@ -256,7 +256,7 @@ TEST_F(StatusMenu, LoadsTheSettingsOnFirstUse) {
   std::string home = (std::filesystem::temp_directory_path() / "kv-menu-XXXXXX").string();
   ASSERT_NE(mkdtemp(home.data()), nullptr);
   setenv("HOME", home.c_str(), 1);
-  const std::string folder = home + "/Library/Application Support/Kestrovin";
+  const std::string folder = home + "/.config/kestrovin";
   std::filesystem::create_directories(folder);
   std::ofstream(folder + "/settings.toml") << "hotkey = \"opt_shift_s\"\nformat = \"jpg\"\n";
   reset_settings_for_testing();

@@ -70,7 +70,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 }  // namespace
 
 AppSession::AppSession(const AppSessionOptions& options)
-    : x_(session_options(options)), monitors_(options.two_monitors ? 2 : 1) {
+    : x_(session_options(options)), monitors_(options.two_monitors ? 2 : 1), program_(options.program) {
   char tmpl[] = "/tmp/kv-e2e-home.XXXXXX";
   if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
   home_ = tmpl;
@@ -78,7 +78,7 @@ AppSession::AppSession(const AppSessionOptions& options)
   for (char** e = environ; *e; ++e) {
     std::string_view v(*e);
     if (v.starts_with("DISPLAY=") || v.starts_with("XDG_RUNTIME_DIR=") || v.starts_with("HOME=") ||
-        v.starts_with("QT_QPA_PLATFORM=") || v.starts_with("QT_SCREEN_SCALE_FACTORS=") ||
+        v.starts_with("XDG_CONFIG_HOME=") || v.starts_with("QT_QPA_PLATFORM=") || v.starts_with("QT_SCREEN_SCALE_FACTORS=") ||
         v.starts_with("QT_SCALE_FACTOR=") || v.starts_with("QT_AUTO_SCREEN_SCALE_FACTOR="))
       continue;
     env_.emplace_back(v);
@@ -100,10 +100,10 @@ AppSession::~AppSession() {
 }
 
 void AppSession::start_app(bool wait_for_shortcut, const std::vector<std::string>& args) {
-  std::vector<std::string> argv{KV_APP_PATH};
+  std::vector<std::string> argv{program_};
   argv.insert(argv.end(), args.begin(), args.end());
   app_ = spawn(argv, env_, log_path_);
-  ASSERT_GT(app_, 0) << "cannot start " << KV_APP_PATH;
+  ASSERT_GT(app_, 0) << "cannot start " << program_;
   ASSERT_TRUE(XvfbSession::wait_until([&] { return tray_icon().has_value(); }, 15))
       << "no tray icon; log:\n" << app_log();
   if (!wait_for_shortcut) return;
@@ -174,7 +174,7 @@ int AppSession::launch_again(double timeout_seconds) {
   return status;
 }
 
-pid_t AppSession::launch() { return spawn({KV_APP_PATH}, env_, log_path_); }
+pid_t AppSession::launch() { return spawn({program_}, env_, log_path_); }
 
 int AppSession::wait_for_launch(pid_t pid, double timeout_seconds) {
   if (pid <= 0) return -1;
@@ -414,7 +414,7 @@ uint32_t dimmed(uint32_t rgb) {
 }
 
 std::string AppSession::settings_text() const {
-  return read_file(home_ + "/Library/Application Support/Kestrovin/settings.toml");
+  return read_file(home_ + "/.config/kestrovin/settings.toml");
 }
 
 std::string expected_settings_text(const std::string& home, const std::string& last_color,

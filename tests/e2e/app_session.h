@@ -23,6 +23,9 @@ struct AppSessionOptions {
   int height = 1080;
   bool two_monitors = true;
   std::string scale_factors = "RIGHT=2";
+  // What is started: the whole program (kestrovin-app) unless it names
+  // another, such as the launcher (kestrovin).
+  std::string program = KV_APP_PATH;
 };
 
 // A window of the application that is on screen, in root pixels.
@@ -146,6 +149,7 @@ class AppSession {
   std::string home_;
   std::string log_path_;
   std::vector<std::string> env_;
+  std::string program_;
   pid_t app_ = -1;
   std::vector<pid_t> helpers_;
   std::vector<int> helper_inputs_;

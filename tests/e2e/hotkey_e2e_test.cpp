@@ -71,7 +71,7 @@ TEST(HotkeyE2E, TheShortcutChangesNothingWhileTheOverlayIsOpen) {
   for (const Row& row : {Row{"opt_shift_s", "alt+shift+s"}, Row{"cmd_shift_2", "super+shift+2"}}) {
     SCOPED_TRACE(row.id);
     AppSession s;
-    const std::filesystem::path folder = s.home() + "/Library/Application Support/Kestrovin";
+    const std::filesystem::path folder = s.home() + "/.config/kestrovin";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "settings.toml") << "hotkey = \"" << row.id << "\"\n";
     s.start_app(/*wait_for_shortcut=*/false);

@@ -41,18 +41,31 @@ TEST_F(SelfTestCommand, AnythingButAnOptionByteForByteIsAnUnknownFlag) {
   EXPECT_TRUE(names().empty());
 }
 
-TEST_F(SelfTestCommand, TheProgramHandsEverythingButTheCaptureTestToTheWholeProgramBesideIt) {
+TEST_F(SelfTestCommand, TheProgramHandsEverythingButTheCaptureTestToTheWholeProgramWhereTheInstallPutsIt) {
   // A copy of the program alone in a folder: the capture test is its own,
-  // anything else needs "kestrovin-app" beside it.
-  std::filesystem::copy_file(KV_APP_PATH, path("kestrovin"));
-  const std::string lonely = path("kestrovin");
+  // anything else needs "kestrovin-app" where the install puts it, or
+  // beside it.
+  std::filesystem::create_directories(path("bin"));
+  std::filesystem::copy_file(KV_APP_PATH, path("bin/kestrovin"));
+  const std::string lonely = path("bin/kestrovin");
+  const std::string installed = std::filesystem::path(path("bin/" KV_LAUNCHER_TO_APP "/")).lexically_normal();
   const CommandOutcome other = run_command({lonely, "--render-test", path("render.png")}, {"-DISPLAY"});
   EXPECT_EQ(other.status, 1);
   EXPECT_EQ(other.out, "");
-  EXPECT_EQ(other.err, "kestrovin: cannot start " + path("kestrovin-app") + ": No such file or directory\n");
+  EXPECT_EQ(other.err, "kestrovin: cannot find kestrovin-app in " + installed + " or " + path("bin/") + "\n");
   const CommandOutcome capture = run_command({lonely, "--capture-test", path("shot.png")}, {"-DISPLAY"});
   EXPECT_EQ(capture.status, 1);
   EXPECT_EQ(capture.err, "no X11 display: DISPLAY is not set\n");
+
+  // Found where the install puts it, from the program's own path, not PATH.
+  const std::string whole = std::filesystem::path(KV_APP_PATH).parent_path() / "kestrovin-app";
+  std::filesystem::create_directories(installed);
+  std::filesystem::create_symlink(whole, installed + "kestrovin-app");
+  const CommandOutcome found =
+      run_command({lonely, "--render-test", path("render.png")}, {"-DISPLAY", "PATH=/nonexistent"});
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_TRUE(std::filesystem::exists(path("render.png")));
+  EXPECT_FALSE(std::filesystem::exists(path("bin/kestrovin-app")));
 }
 
 TEST_F(SelfTestCommand, RenderTestPrintsItsTimeAndWritesTheMarkedPage) {

@@ -226,33 +226,57 @@ TEST_F(SettingsLoad, OnlyARegularFileIsRead) {
 
 TEST_F(SettingsLoad, DefaultsFollowHome) {
   EXPECT_EQ(default_settings(), (Settings{"cmd_shift_2", home_ + "/Desktop", "png", true, false, 0, 3.0}));
-  EXPECT_EQ(settings_path(), home_ + "/Library/Application Support/Kestrovin/settings.toml");
+  EXPECT_EQ(settings_path(), home_ + "/.config/kestrovin/settings.toml");
 }
 
-TEST_F(SettingsLoad, HomeVariants) {
+TEST_F(SettingsLoad, HomeAndConfigurationFolderVariants) {
   struct Case {
     const char* name;
-    std::optional<std::string> home;
+    std::optional<std::string> home, config_home;
     std::string path, save_dir;
   } cases[] = {
-      {"unset", std::nullopt, "/Library/Application Support/Kestrovin/settings.toml", "/Desktop"},
-      {"trailing slash", "/home/ann/", "/home/ann/Library/Application Support/Kestrovin/settings.toml",
+      {"unset", std::nullopt, std::nullopt, "/.config/kestrovin/settings.toml", "/Desktop"},
+      {"trailing slash", "/home/ann/", std::nullopt, "/home/ann/.config/kestrovin/settings.toml",
        "/home/ann/Desktop"},
-      {"root", "/", "/Library/Application Support/Kestrovin/settings.toml", "/Desktop"},
-      {"empty", "", "Library/Application Support/Kestrovin/settings.toml", "Desktop"},
-      {"invalid UTF-8 in the default folder only", "/home/\xFF",
-       "/home/\xFF/Library/Application Support/Kestrovin/settings.toml", "/home/\xEF\xBF\xBD/Desktop"},
+      {"root", "/", std::nullopt, "/.config/kestrovin/settings.toml", "/Desktop"},
+      {"empty", "", std::nullopt, ".config/kestrovin/settings.toml", "Desktop"},
+      {"invalid UTF-8 in the default folder only", "/home/\xFF", std::nullopt,
+       "/home/\xFF/.config/kestrovin/settings.toml", "/home/\xEF\xBF\xBD/Desktop"},
+      {"configuration folder elsewhere", "/home/ann", "/srv/conf/ann", "/srv/conf/ann/kestrovin/settings.toml",
+       "/home/ann/Desktop"},
+      {"configuration folder with a trailing slash", "/home/ann", "/srv/conf/", "/srv/conf/kestrovin/settings.toml",
+       "/home/ann/Desktop"},
+      // Only an absolute path counts.
+      {"relative configuration folder", "/home/ann", "conf", "/home/ann/.config/kestrovin/settings.toml",
+       "/home/ann/Desktop"},
+      {"empty configuration folder", "/home/ann", "", "/home/ann/.config/kestrovin/settings.toml",
+       "/home/ann/Desktop"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.home) {
-      setenv("HOME", c.home->c_str(), 1);
-    } else {
-      unsetenv("HOME");
+    for (auto [name, value] : {std::pair{"HOME", &c.home}, std::pair{"XDG_CONFIG_HOME", &c.config_home}}) {
+      if (*value) {
+        setenv(name, (*value)->c_str(), 1);
+      } else {
+        unsetenv(name);
+      }
     }
     EXPECT_EQ(settings_path(), c.path);
     EXPECT_EQ(default_settings().save_dir, c.save_dir);
   }
+}
+
+// The settings follow XDG_CONFIG_HOME both ways, and nothing is written
+// under HOME then.
+TEST_F(SettingsLoad, AConfigurationFolderElsewhereIsReadAndWritten) {
+  const std::string config = home_ + "/elsewhere/conf";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  testing::write_file(config + "/kestrovin/settings.toml", "format = \"jpg\"\n");
+  EXPECT_EQ(settings_snapshot().format, "jpg");
+  update_settings([](Settings& s) { s.magnifier = false; });
+  EXPECT_NE(testing::read_file(config + "/kestrovin/settings.toml").find("format = \"jpg\"\nmagnifier = false\n"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/.config"));
 }
 
 // With an empty HOME the file is found relative to the working folder
@@ -260,12 +284,11 @@ TEST_F(SettingsLoad, HomeVariants) {
 TEST_F(SettingsLoad, EmptyHomeReadsAndWritesRelativePaths) {
   std::filesystem::current_path(home_);
   setenv("HOME", "", 1);
-  testing::write_file(home_ + "/Library/Application Support/Kestrovin/settings.toml", "format = \"jpg\"\n");
+  testing::write_file(home_ + "/.config/kestrovin/settings.toml", "format = \"jpg\"\n");
   EXPECT_EQ(settings_snapshot().format, "jpg");
   EXPECT_EQ(settings_snapshot().save_dir, "Desktop");
   update_settings([](Settings& s) { s.magnifier = false; });
-  EXPECT_NE(testing::read_file(home_ + "/Library/Application Support/Kestrovin/settings.toml")
-                .find("magnifier = false\n"),
+  EXPECT_NE(testing::read_file(home_ + "/.config/kestrovin/settings.toml").find("magnifier = false\n"),
             std::string::npos);
 }
 

@@ -96,8 +96,10 @@ TEST_F(SettingsSave, FirstSaveCreatesFoldersUnderTheUmask) {
   const mode_t old_mask = umask(027);
   update_settings([](Settings&) {});
   umask(old_mask);
-  for (const char* sub : {"/Library", "/Library/Application Support", "/Library/Application Support/Kestrovin"})
-    EXPECT_EQ(mode_of(home_ + sub), 0750u) << sub;
+  // A configuration folder that was missing is private, as the desktop
+  // makes it; the program's own folder in it follows the umask.
+  EXPECT_EQ(mode_of(home_ + "/.config"), 0700u);
+  EXPECT_EQ(mode_of(home_ + "/.config/kestrovin"), 0750u);
   EXPECT_EQ(mode_of(file()), 0640u);
   EXPECT_EQ(folder_listing(), "settings.toml");
 }
@@ -160,7 +162,7 @@ TEST_F(SettingsSave, ALinkIsFollowedOnlyToARegularFileOrAMissingOne) {
          return true;
        },
        false},
-      {"regular file through a relative chain", "../../../other/alias", other + "/real.toml",
+      {"regular file through a relative chain", "../../other/alias", other + "/real.toml",
        [&] {
          fs::create_symlink("real.toml", other + "/alias");
          write_file(other + "/real.toml", "format = \"jpg\"\n");
@@ -313,7 +315,7 @@ TEST_F(SettingsSave, FolderAtThePathIsDroppedSilently) {
 
 TEST_F(SettingsSave, LoadingWritesNothing) {
   (void)settings_snapshot();
-  EXPECT_FALSE(std::filesystem::exists(home_ + "/Library"));
+  EXPECT_FALSE(std::filesystem::exists(home_ + "/.config"));
   write_file(file(), "");
   reset_settings_for_testing();
   (void)settings_snapshot();

@@ -90,6 +90,24 @@ TEST_F(AutostartEntry, OnWritesTheEntryAndOffRemovesIt) {
   EXPECT_EQ(item().menus_set, 2);
 }
 
+// The autostart folder is the one in XDG_CONFIG_HOME when that is set,
+// made with its missing parents, the configuration folder private.
+TEST_F(AutostartEntry, LivesInTheConfigurationFolder) {
+  const std::filesystem::path config = home / "elsewhere/conf";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  delegate.perform_action("toggleLogin:", nullptr);
+  EXPECT_EQ(toast(), "");
+  EXPECT_EQ(check_mark(), 1);
+  EXPECT_NE(testing::read_file((config / "autostart/kestrovin.desktop").string()).find("Exec="), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(stat(config.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_FALSE(std::filesystem::exists(entry()));
+  delegate.perform_action("toggleLogin:", nullptr);
+  EXPECT_FALSE(std::filesystem::exists(config / "autostart/kestrovin.desktop"));
+  EXPECT_EQ(check_mark(), 0);
+}
+
 TEST_F(AutostartEntry, AHiddenEntryCountsAsOffAndIsReplacedWhenSwitchedOn) {
   std::filesystem::create_directories(home / ".config/autostart");
   std::ofstream(entry()) << "[Desktop Entry]\nType=Application\nExec=other\nHidden = true\n";

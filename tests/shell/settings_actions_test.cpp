@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "app/status_menu.h"
 #include "settings/settings_testing.h"
+#include "support/files.h"
 #include "shell_fixture.h"
 
 namespace kv {
@@ -145,6 +147,31 @@ TEST_F(SettingsActions, SetFolderJoinsTheNameToTheHomeFolderReadNow) {
     EXPECT_EQ(checked("Save Folder"), k.tag == 1 ? "Pictures" : "Desktop");
   }
   setenv("HOME", base.c_str(), 1);
+}
+
+// The desktop's own names for its folders (user-dirs.dirs, here localised
+// and one of them outside HOME) are the Desktop and Pictures of the default,
+// the menu's check marks and setFolder:.
+TEST_F(SettingsActions, DesktopAndPicturesAreTheFoldersTheDesktopNames) {
+  const std::string base = home.string();
+  testing::write_file(base + "/.config/user-dirs.dirs",
+                      "# written by xdg-user-dirs-update\n"
+                      "XDG_DESKTOP_DIR=\"$HOME/Рабочий стол\"\n"
+                      "XDG_PICTURES_DIR=\"/srv/photos/ann\"\n");
+  reset_settings_for_testing();
+  EXPECT_EQ(settings_snapshot().save_dir, base + "/Рабочий стол");
+  run("setFolder:", 1);
+  EXPECT_EQ(written()->save_dir, "/srv/photos/ann");
+  EXPECT_EQ(checked("Save Folder"), "Pictures");
+  run("setFolder:", 0);
+  EXPECT_EQ(written()->save_dir, base + "/Рабочий стол");
+  EXPECT_EQ(checked("Save Folder"), "Desktop");
+  // A folder the file no longer names is another folder.
+  testing::write_file(base + "/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\n");
+  build_status_menu(delegate);
+  EXPECT_EQ(checked("Save Folder"), "Other: ~/Рабочий стол");
+  run("setFolder:", 0);
+  EXPECT_EQ(written()->save_dir, base + "/Desktop") << "a garbled line: the default name";
 }
 
 TEST_F(SettingsActions, ToggleMagnifierTwiceWritesTwiceAndEndsWhereItBegan) {

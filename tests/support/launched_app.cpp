@@ -26,7 +26,8 @@ LaunchedApp::LaunchedApp(const XvfbSession& x, const std::string& program) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string_view v(*e);
-    if (v.starts_with("DISPLAY=") || v.starts_with("XDG_RUNTIME_DIR=") || v.starts_with("HOME=") || v.starts_with("QT_"))
+    if (v.starts_with("DISPLAY=") || v.starts_with("XDG_RUNTIME_DIR=") || v.starts_with("HOME=") ||
+        v.starts_with("XDG_CONFIG_HOME=") || v.starts_with("QT_"))
       continue;
     env.emplace_back(v);
   }

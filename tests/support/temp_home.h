@@ -40,7 +40,7 @@ class TempHome : public ::testing::Test {
     std::filesystem::remove_all(home_, ec);
   }
 
-  std::string folder() const { return home_ + "/Library/Application Support/Kestrovin"; }
+  std::string folder() const { return home_ + "/.config/kestrovin"; }
   std::string file() const { return folder() + "/settings.toml"; }
   // Every name in the settings folder, sorted, joined by blanks.
   std::string folder_listing() const {

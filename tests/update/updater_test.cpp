@@ -95,11 +95,12 @@ TEST_F(Updater, EveryFailureLeavesNoUpdaterNoItemAndNoMessage) {
   EXPECT_EQ(platform.app.activations, 0);
 }
 
-TEST_F(Updater, ThePrivateFolderLiesBesideTheExecutablesFolder) {
-  // This test program is .../tests/update/update_tests.
-  const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string prefix = std::filesystem::path(exe).parent_path().parent_path().string();
-  EXPECT_EQ(private_library_folder(), prefix + "/lib/kestrovin");
+TEST_F(Updater, ThePrivateFolderIsFoundFromTheExecutablesFolderAsTheInstallLaysThemOut) {
+  // This test program stands where the install puts kestrovin-app:
+  // <prefix>/libexec/kestrovin/update_tests, so <prefix> is three levels up.
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+  const std::filesystem::path prefix = exe.parent_path().parent_path().parent_path();
+  EXPECT_EQ(private_library_folder(), (prefix / KV_INSTALL_PLUGIN_DIR).string());
   load_updater();  // no plugin there
   EXPECT_FALSE(updater_loaded());
 }

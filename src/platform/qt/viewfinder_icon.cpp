@@ -1,45 +1,73 @@
 #include "platform/qt/viewfinder_icon.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
+#include <QRect>
+
+#include <algorithm>
 
 namespace kv {
 namespace {
 
-QPixmap draw_viewfinder(int size) {
-  QPixmap pm(size, size);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  const double s = size;
-  const double m = s * 0.14, arm = s * 0.26;
-  QPainterPath brackets;
-  const double l = m, t = m, r = s - m, b = s - m;
-  brackets.moveTo(l, t + arm), brackets.lineTo(l, t), brackets.lineTo(l + arm, t);
-  brackets.moveTo(r - arm, t), brackets.lineTo(r, t), brackets.lineTo(r, t + arm);
-  brackets.moveTo(r, b - arm), brackets.lineTo(r, b), brackets.lineTo(r - arm, b);
-  brackets.moveTo(l + arm, b), brackets.lineTo(l, b), brackets.lineTo(l, b - arm);
-  // A dark outline keeps the white symbol visible on light trays too.
-  QPen outline(QColor(0, 0, 0, 160), s * 0.16, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  QPen stroke(Qt::white, s * 0.085, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  const QPointF c(s / 2, s / 2);
-  const double dot = s * 0.11;
-  for (const QPen& pen : {outline, stroke}) {
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(brackets);
-    p.setBrush(pen.color());
-    p.drawEllipse(c, dot, dot);
-  }
-  return pm;
-}
+// The application icon's colours: its white brackets, its red dot, and the
+// dark end of its gradient as the outline.
+const QColor kGlyph(255, 255, 255);
+const QColor kDot(255, 92, 84);
+const QColor kOutline(41, 26, 133);
+
+// A rectangle grown by `by` pixels on every side.
+QRect grown(const QRect& r, int by) { return r.adjusted(-by, -by, by, by); }
 
 }  // namespace
 
+QImage viewfinder_icon_image(int side) {
+  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  // Whole-pixel rectangles only, no antialiasing: nothing is blurred at any
+  // size. Every measure grows with the side; the sides are even, so the
+  // glyph is centred exactly.
+  const int outline = std::max(1, side / 16);
+  const int core = std::max(2, (side + 4) / 8);
+  const int pad = side / 16;
+  const int box = side - 2 * pad;  // the brackets' outer square, outline included
+  const int thick = core + 2 * outline;
+  const int gap = std::max(2, (box + 3) / 7);
+  const int arm = (box - gap) / 2;  // one bracket's length, outline included
+
+  // Each bracket's two bars (outline included), in the top-left corner,
+  // then mirrored into the other three.
+  const QRect across(pad, pad, arm, thick), down(pad, pad, thick, arm);
+  auto mirrored = [side](const QRect& r, bool x, bool y) {
+    return QRect(x ? side - r.x() - r.width() : r.x(), y ? side - r.y() - r.height() : r.y(), r.width(),
+                 r.height());
+  };
+  // The dot: even, so it stays centred; its outline's corners are cut.
+  const int dot = core + (core & 1);
+  const int dot_at = (side - dot) / 2;
+  const QRect dot_core(dot_at, dot_at, dot, dot);
+
+  QPainter p(&image);
+  p.setPen(Qt::NoPen);
+  for (bool x : {false, true}) {
+    for (bool y : {false, true}) {
+      for (const QRect& bar : {across, down}) p.fillRect(mirrored(bar, x, y), kOutline);
+    }
+  }
+  const QRect dot_ring = grown(dot_core, outline);
+  p.fillRect(dot_ring.adjusted(outline, 0, -outline, 0), kOutline);
+  p.fillRect(dot_ring.adjusted(0, outline, 0, -outline), kOutline);
+  for (bool x : {false, true}) {
+    for (bool y : {false, true}) {
+      for (const QRect& bar : {across, down}) p.fillRect(mirrored(grown(bar, -outline), x, y), kGlyph);
+    }
+  }
+  p.fillRect(dot_core, kDot);
+  return image;
+}
+
 QIcon viewfinder_icon() {
   QIcon icon;
-  for (int size : {16, 22, 24, 32, 48, 64}) icon.addPixmap(draw_viewfinder(size));
+  for (int side : kViewfinderIconSides) icon.addPixmap(QPixmap::fromImage(viewfinder_icon_image(side)));
   return icon;
 }
 

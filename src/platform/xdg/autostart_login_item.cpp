@@ -1,7 +1,5 @@
 #include "platform/xdg/autostart_login_item.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,17 +9,12 @@
 
 #include "base/files.h"
 #include "base/text.h"
+#include "base/xdg_folders.h"
 
 namespace kv {
 namespace {
 
 std::string error_text(int err) { return std::strerror(err); }
-
-// Makes `path` a folder unless one is there; 0 or the error number.
-int make_folder(const std::string& path, mode_t mode) {
-  if (mkdir(path.c_str(), mode) == 0 || errno == EEXIST) return 0;
-  return errno;
-}
 
 // The escapes of a desktop entry string value.
 std::string escape_string_value(std::string_view text) {
@@ -92,7 +85,7 @@ bool desktop_entry_hidden(const std::string& text) {
 AutostartLoginItem::AutostartLoginItem(std::optional<std::string> executable) : executable_(std::move(executable)) {}
 
 std::string AutostartLoginItem::entry_path() {
-  return join_path(home_folder(), ".config/autostart/kestrovin.desktop");
+  return join_path(config_home(), "autostart/kestrovin.desktop");
 }
 
 int AutostartLoginItem::status() const {
@@ -111,10 +104,12 @@ bool AutostartLoginItem::register_item(std::string* error) {
   // faithfully.
   if (!is_valid_utf8(*executable)) return fail(EILSEQ);
 
-  const std::string config = join_path(home_folder(), ".config");
-  const std::string autostart = join_path(config, "autostart");
-  if (int err = make_folder(config, 0700)) return fail(err);
-  if (int err = make_folder(autostart, 0755)) return fail(err);
+  // A missing configuration folder is made private, as the desktop makes
+  // it. Something else in the way of a folder shows in the write, with
+  // the system's reason.
+  const std::string config = config_home();
+  if (int err = create_folders(config, 0700); err && err != EEXIST) return fail(err);
+  if (int err = create_folders(join_path(config, "autostart"), 0755); err && err != EEXIST) return fail(err);
   if (int err = replace_file(entry_path(), autostart_entry_text(*executable))) return fail(err);
   return true;
 }

@@ -1,6 +1,6 @@
 // The login item as an XDG autostart entry:
-// $HOME/.config/autostart/kestrovin.desktop, which desktop sessions start
-// at login.
+// $XDG_CONFIG_HOME/autostart/kestrovin.desktop (~/.config/autostart by
+// default), which desktop sessions start at login.
 #pragma once
 
 #include <optional>
@@ -12,8 +12,9 @@ namespace kv {
 
 class AutostartLoginItem : public LoginItemService {
  public:
-  // `executable` is the program the entry starts; by default the running
-  // executable (/proc/self/exe).
+  // `executable` is the program the entry starts (the application gives
+  // the program as the user started it); by default the running executable
+  // (/proc/self/exe).
   explicit AutostartLoginItem(std::optional<std::string> executable = std::nullopt);
 
   // 1 when the entry exists and is not hidden, else 0.
@@ -24,7 +25,7 @@ class AutostartLoginItem : public LoginItemService {
   // Removes the entry; one that is not there counts as removed.
   bool unregister_item(std::string* error) override;
 
-  // The entry's path under the current HOME.
+  // The entry's path in the current configuration folder.
   static std::string entry_path();
 
  private:
