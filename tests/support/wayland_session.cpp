@@ -155,6 +155,25 @@ void WaylandSession::start() {
 
   env_ = {"WAYLAND_DISPLAY=" + socket_, "XDG_RUNTIME_DIR=" + client_runtime_dir_, "XDG_SESSION_TYPE=wayland",
           "SWAYSOCK=" + sway_socket_, "-DISPLAY", "-QT_QPA_PLATFORM"};
+  // A seat without a keyboard gains one with each wtype, and a client gets
+  // its keyboard's focus only then, with wtype's first key already down:
+  // a virtual keyboard held for the whole session keeps the seat's keyboard
+  // (as a real one would), and keys typed later arrive as presses.
+  {
+    std::vector<std::string> hold{"/usr/bin/wtype", "-s", "86400000"};
+    std::vector<std::string> henv;
+    for (char** e = environ; *e; ++e) henv.emplace_back(*e);
+    std::erase_if(henv, [](const std::string& v) { return v.starts_with("WAYLAND_DISPLAY=") || v.starts_with("XDG_RUNTIME_DIR="); });
+    henv.push_back("WAYLAND_DISPLAY=" + socket_);
+    henv.push_back("XDG_RUNTIME_DIR=" + client_runtime_dir_);
+    std::vector<char*> ha, he;
+    for (auto& v : hold) ha.push_back(v.data());
+    ha.push_back(nullptr);
+    for (auto& v : henv) he.push_back(v.data());
+    he.push_back(nullptr);
+    if (posix_spawn(&keyboard_, ha[0], nullptr, nullptr, ha.data(), he.data()) != 0) keyboard_ = -1;
+    if (keyboard_ <= 0) throw std::runtime_error("cannot start wtype");
+  }
   // Ready once every output shows its wallpaper (swaybg has drawn).
   for (size_t i = 0; i < outputs_.size(); ++i) {
     const WaylandOutputSpec& o = outputs_[i];
@@ -171,6 +190,11 @@ void WaylandSession::start() {
 }
 
 void WaylandSession::stop() {
+  if (keyboard_ > 0) {
+    ::kill(keyboard_, SIGKILL);
+    ::waitpid(keyboard_, nullptr, 0);
+    keyboard_ = -1;
+  }
   if (sway_ > 0) {
     ::kill(-sway_, SIGTERM);
     if (!reap(sway_, 5)) {

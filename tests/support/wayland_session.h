@@ -87,6 +87,7 @@ class WaylandSession {
   std::string temp_dir_, server_runtime_dir_, client_runtime_dir_, socket_, sway_socket_, log_path_;
   std::vector<std::string> env_;
   pid_t sway_ = -1;
+  pid_t keyboard_ = -1;  // wtype holding a virtual keyboard
 };
 
 }  // namespace kv::testing

@@ -84,6 +84,15 @@ void xdg_description(void*, zxdg_output_v1*, const char*) {}
 
 }  // namespace
 
+struct SeatCapabilities {
+  static void capabilities(void* data, wl_seat*, uint32_t caps) {
+    auto* r = static_cast<WaylandRegistry*>(data);
+    r->seat_capabilities_ = caps;
+    if (r->seat_capabilities_changed_) r->seat_capabilities_changed_(caps);
+  }
+  static void name(void*, wl_seat*, const char*) {}
+};
+
 struct OutputEvents {
   static void done(void* data, wl_output*) { mark_done(static_cast<WaylandRegistry::Output*>(data)); }
   // Before version 3 of xdg-output its own done ends a change of the
@@ -163,6 +172,8 @@ void WaylandRegistry::global(void* data, wl_registry* r, uint32_t name, const ch
     self->shm_ = bind<wl_shm>(r, name, &wl_shm_interface, version, 1);
   } else if (i == wl_seat_interface.name && !self->seat_) {
     self->seat_ = bind<wl_seat>(r, name, &wl_seat_interface, version, 7, &self->seat_version_);
+    static const wl_seat_listener listener = {SeatCapabilities::capabilities, SeatCapabilities::name};
+    wl_seat_add_listener(self->seat_, &listener, self);
   } else if (i == wl_output_interface.name) {
     self->add_output(name, version);
   } else if (i == zxdg_output_manager_v1_interface.name && !self->xdg_outputs_) {

@@ -42,6 +42,11 @@ class WaylandRegistry {
   uint32_t compositor_version() const { return compositor_version_; }
   wl_shm* shm() const { return shm_; }
   wl_seat* seat() const { return seat_; }
+  // The seat's capabilities (wl_seat.capability bits) as last announced,
+  // and who is told when they change; the first announcement comes with
+  // the globals, before anyone else could listen.
+  uint32_t seat_capabilities() const { return seat_capabilities_; }
+  void set_seat_capabilities_changed(std::function<void(uint32_t)> fn) { seat_capabilities_changed_ = std::move(fn); }
   uint32_t seat_version() const { return seat_version_; }
   zwlr_layer_shell_v1* layer_shell() const { return layer_shell_; }
   zwlr_screencopy_manager_v1* screencopy() const { return screencopy_; }
@@ -65,6 +70,7 @@ class WaylandRegistry {
   void add_output(uint32_t name, uint32_t version);
   void watch_xdg(Output& o);
   friend struct OutputEvents;
+  friend struct SeatCapabilities;
 
   wl_display* display_;
   wl_registry* registry_ = nullptr;
@@ -73,6 +79,8 @@ class WaylandRegistry {
   wl_shm* shm_ = nullptr;
   wl_seat* seat_ = nullptr;
   uint32_t seat_version_ = 0;
+  uint32_t seat_capabilities_ = 0;
+  std::function<void(uint32_t)> seat_capabilities_changed_;
   zwlr_layer_shell_v1* layer_shell_ = nullptr;
   zwlr_screencopy_manager_v1* screencopy_ = nullptr;
   uint32_t screencopy_version_ = 0;

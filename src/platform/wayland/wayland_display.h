@@ -34,6 +34,10 @@ class WaylandDisplay {
   // Runs on the main thread after the outputs changed.
   void on_outputs_changed(std::function<void()> fn) { outputs_changed_.push_back(std::move(fn)); }
 
+  // Who is told when the seat's capabilities change.
+  void set_seat_capabilities_changed(std::function<void(uint32_t)> fn) {
+    registry_->set_seat_capabilities_changed(std::move(fn));
+  }
   // Sends what is queued now, not only before the loop sleeps next.
   void flush();
   // Round trip: every request so far has been handled and its events

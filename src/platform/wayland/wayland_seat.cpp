@@ -40,8 +40,6 @@ constexpr double kPointsPerNotch = 15;
 struct SeatEvents {
   static WaylandSeat& seat(void* data) { return *static_cast<WaylandSeat*>(data); }
 
-  static void capabilities(void* data, wl_seat*, uint32_t caps) { seat(data).capabilities(caps); }
-  static void name(void*, wl_seat*, const char*) {}
 
   static Point at(wl_fixed_t x, wl_fixed_t y) { return {wl_fixed_to_double(x), wl_fixed_to_double(y)}; }
 
@@ -149,7 +147,6 @@ struct SeatEvents {
 };
 
 namespace {
-const wl_seat_listener kSeatListener = {SeatEvents::capabilities, SeatEvents::name};
 const wl_pointer_listener kPointerListener = {SeatEvents::enter,       SeatEvents::leave,      SeatEvents::motion,
                                               SeatEvents::button,      SeatEvents::axis,       SeatEvents::frame,
                                               SeatEvents::axis_source, SeatEvents::axis_stop,  SeatEvents::axis_discrete};
@@ -160,12 +157,13 @@ const wl_keyboard_listener kKeyboardListener = {SeatEvents::keymap, SeatEvents::
 WaylandSeat::WaylandSeat(WaylandDisplay& display) : display_(display), seat_(display.globals().seat()) {
   repeat_timer_.setSingleShot(false);
   QObject::connect(&repeat_timer_, &QTimer::timeout, [this] { repeat_key(); });
-  if (seat_) wl_seat_add_listener(seat_, &kSeatListener, this);
-  // The seat's capabilities arrive with the next round trip.
-  display_.roundtrip();
+  if (!seat_) return;
+  capabilities(display.globals().seat_capabilities());
+  display.set_seat_capabilities_changed([this](uint32_t caps) { capabilities(caps); });
 }
 
 WaylandSeat::~WaylandSeat() {
+  display_.set_seat_capabilities_changed({});
   if (cursor_surface_) wl_surface_destroy(cursor_surface_);
   if (cursor_theme_) wl_cursor_theme_destroy(cursor_theme_);
   capabilities(0);
