@@ -7,9 +7,7 @@
 // own screencopy client) shows it dimmed: a copy completes with the next
 // frame the compositor shows, so the moment is known to within a frame.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -23,8 +21,6 @@
 #include "platform/wayland/registry.h"
 #include "platform/wayland/wayland_screenshot_service.h"
 #include "support/wayland_session.h"
-
-extern char** environ;
 
 namespace {
 
@@ -59,28 +55,9 @@ struct Setup {
   }
 
   pid_t launch(const std::vector<std::string>& args) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string_view v(*e);
-      if (!v.starts_with("DISPLAY=") && !v.starts_with("HOME=") && !v.starts_with("QT_QPA_PLATFORM=")) env.emplace_back(v);
-    }
-    for (const std::string& e : session.environment())
-      if (!e.starts_with("-")) env.push_back(e);
-    env.push_back("HOME=" + home);
     std::vector<std::string> argv{KV_APP_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> a, e;
-    for (auto& s : argv) a.push_back(s.data());
-    a.push_back(nullptr);
-    for (auto& s : env) e.push_back(s.data());
-    e.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    posix_spawn(&pid, a[0], &fa, nullptr, a.data(), e.data());
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
+    return session.spawn_client(argv, {"HOME=" + home});
   }
 
   // One pixel of output i, 0xRRGGBB.

@@ -56,6 +56,32 @@ std::optional<Frame> parse_ppm(const std::string& bytes) {
   return f;
 }
 
+// Starts `argv` with exactly `env`, standard output and error appended to
+// `log`; in a process group of its own when asked. Its pid, or -1.
+pid_t spawn_logged(std::vector<std::string> argv, std::vector<std::string> env, const std::string& log,
+                   bool own_group) {
+  std::vector<char*> a, e;
+  for (auto& v : argv) a.push_back(v.data());
+  a.push_back(nullptr);
+  for (auto& v : env) e.push_back(v.data());
+  e.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  if (own_group) {
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+  }
+  pid_t pid = -1;
+  if (posix_spawn(&pid, a[0], &fa, &attr, a.data(), e.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
+  return pid;
+}
+
 }  // namespace
 
 uint32_t WaylandSession::wallpaper_pixel(size_t i, int x, int y) {
@@ -122,24 +148,9 @@ void WaylandSession::start() {
                                "WLR_RENDERER=pixman"};
   std::vector<std::string> argv{"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
                                 "/usr/bin/sway",    "-c",             config_path};
-  std::vector<char*> a, e;
-  for (auto& s : argv) a.push_back(s.data());
-  a.push_back(nullptr);
-  for (auto& s : env) e.push_back(s.data());
-  e.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, log_path_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&fa, 1, 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
   // A group of its own, so that one signal ends sway and swaybg.
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-  const int r = posix_spawn(&sway_, a[0], &fa, &attr, a.data(), e.data());
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&attr);
-  if (r != 0) throw std::runtime_error("cannot start sway");
+  sway_ = spawn_logged(argv, env, log_path_, true);
+  if (sway_ <= 0) throw std::runtime_error("cannot start sway");
 
   const bool listening = wait_until(
       [&] {
@@ -159,21 +170,8 @@ void WaylandSession::start() {
   // its keyboard's focus only then, with wtype's first key already down:
   // a virtual keyboard held for the whole session keeps the seat's keyboard
   // (as a real one would), and keys typed later arrive as presses.
-  {
-    std::vector<std::string> hold{"/usr/bin/wtype", "-s", "86400000"};
-    std::vector<std::string> henv;
-    for (char** e = environ; *e; ++e) henv.emplace_back(*e);
-    std::erase_if(henv, [](const std::string& v) { return v.starts_with("WAYLAND_DISPLAY=") || v.starts_with("XDG_RUNTIME_DIR="); });
-    henv.push_back("WAYLAND_DISPLAY=" + socket_);
-    henv.push_back("XDG_RUNTIME_DIR=" + client_runtime_dir_);
-    std::vector<char*> ha, he;
-    for (auto& v : hold) ha.push_back(v.data());
-    ha.push_back(nullptr);
-    for (auto& v : henv) he.push_back(v.data());
-    he.push_back(nullptr);
-    if (posix_spawn(&keyboard_, ha[0], nullptr, nullptr, ha.data(), he.data()) != 0) keyboard_ = -1;
-    if (keyboard_ <= 0) throw std::runtime_error("cannot start wtype");
-  }
+  keyboard_ = spawn_client({"/usr/bin/wtype", "-s", "86400000"});
+  if (keyboard_ <= 0) throw std::runtime_error("cannot start wtype");
   // Ready once every output shows its wallpaper (swaybg has drawn).
   for (size_t i = 0; i < outputs_.size(); ++i) {
     const WaylandOutputSpec& o = outputs_[i];
@@ -224,6 +222,22 @@ void WaylandSession::export_environment() const {
       ::setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
     }
   }
+}
+
+pid_t WaylandSession::spawn_client(const std::vector<std::string>& argv, const std::vector<std::string>& extra,
+                                   const std::string& log) const {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view v(*e);
+    if (v.starts_with("DISPLAY=") || v.starts_with("HOME=") || v.starts_with("QT_QPA_PLATFORM=") ||
+        v.starts_with("WAYLAND_DISPLAY=") || v.starts_with("XDG_RUNTIME_DIR=") || v.starts_with("XDG_SESSION_TYPE="))
+      continue;
+    env.emplace_back(v);
+  }
+  for (const std::string& e : env_)
+    if (!e.starts_with("-")) env.push_back(e);
+  env.insert(env.end(), extra.begin(), extra.end());
+  return spawn_logged(argv, env, log, false);
 }
 
 CommandOutcome WaylandSession::run(const std::vector<std::string>& argv, double timeout_seconds) const {

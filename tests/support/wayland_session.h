@@ -61,6 +61,12 @@ class WaylandSession {
   // The colour of pixel (x, y) of output i's wallpaper, 0xRRGGBB.
   static uint32_t wallpaper_pixel(size_t i, int x, int y);
 
+  // Starts `argv` (its path first) as a client of the session that runs
+  // on: this process's environment less the X display, HOME and Qt's
+  // platform, with the session's variables and `extra` ("NAME=value");
+  // standard output and error appended to `log`. Its pid, or -1.
+  pid_t spawn_client(const std::vector<std::string>& argv, const std::vector<std::string>& extra = {},
+                     const std::string& log = "/dev/null") const;
   // A command with the session's environment.
   CommandOutcome run(const std::vector<std::string>& argv, double timeout_seconds = 20) const;
   // What output i shows now, in its device pixels (grim); none when it

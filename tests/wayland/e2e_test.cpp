@@ -3,10 +3,8 @@
 // desktop's shortcut runs `kestrovin --capture`, keys come through a
 // virtual keyboard (wtype), what the outputs show comes back through grim
 // and the clipboard through wl-paste.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +16,6 @@
 #include "overlay/draw/draw_overlay.h"
 #include "support/files.h"
 #include "support/wayland_session.h"
-
-extern char** environ;
 
 namespace kv {
 namespace {
@@ -49,16 +45,6 @@ class WaylandApp : public ::testing::Test {
     if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
     home_ = tmpl;
     log_ = home_ + "/app.log";
-    for (char** e = environ; *e; ++e) {
-      const std::string_view v(*e);
-      if (v.starts_with("DISPLAY=") || v.starts_with("HOME=") || v.starts_with("QT_QPA_PLATFORM=") ||
-          v.starts_with("WAYLAND_DISPLAY=") || v.starts_with("XDG_RUNTIME_DIR=") || v.starts_with("XDG_SESSION_TYPE="))
-        continue;
-      env_.emplace_back(v);
-    }
-    for (const std::string& e : session_.environment())
-      if (!e.starts_with("-")) env_.push_back(e);
-    env_.push_back("HOME=" + home_);
   }
   ~WaylandApp() override {
     for (pid_t pid : launched_) {
@@ -73,19 +59,7 @@ class WaylandApp : public ::testing::Test {
   pid_t launch(const std::vector<std::string>& args) {
     std::vector<std::string> argv{KV_APP_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> a, e;
-    for (auto& s : argv) a.push_back(s.data());
-    a.push_back(nullptr);
-    for (auto& s : env_) e.push_back(s.data());
-    e.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 2, log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&fa, 2, 1);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, a[0], &fa, nullptr, a.data(), e.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
+    return session_.spawn_client(argv, {"HOME=" + home_}, log_);
   }
   // A launch that ends by itself; its exit status, or -1.
   int launch_and_wait(const std::vector<std::string>& args) {
@@ -160,7 +134,6 @@ class WaylandApp : public ::testing::Test {
 
   WaylandSession session_;
   std::string home_, log_;
-  std::vector<std::string> env_;
   std::vector<pid_t> launched_;
   pid_t app_ = -1;
 };
