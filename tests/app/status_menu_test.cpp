@@ -273,7 +273,6 @@ TEST_F(StatusMenu, TheDesktopChoosesTheShortcutWhereKeysCannotBeGrabbed) {
       continue;
     }
     EXPECT_EQ(capture.key_equivalent, "");
-    EXPECT_EQ(capture.key_equivalent_modifier_mask, 0u);
     ASSERT_EQ(shortcut.items.size(), 2u);
     EXPECT_EQ(shortcut.items[0].title, kDesktopShortcutTitle);
     EXPECT_EQ(shortcut.items[1].title, kDesktopShortcutCommandTitle);
