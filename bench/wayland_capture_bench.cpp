@@ -79,7 +79,9 @@ struct Setup {
     return got;
   }
   bool dimmed(size_t i) {
-    const uint32_t wall = WaylandSession::wallpaper_pixel(i, 40, 40);
+    // The point (20, 20) of the output, in its device pixels.
+    const int at = int(20 * outputs[i].scale());
+    const uint32_t wall = WaylandSession::wallpaper_pixel(i, at, at);
     const uint32_t shown = pixel(i, 20, 20);
     for (int s : {0, 8, 16})
       if (std::abs(int((shown >> s) & 0xff) - int(((wall >> s) & 0xff) * (1 - kv::kOverlayDimAlpha) + 0.5)) > 2)
