@@ -11,4 +11,8 @@ std::optional<std::vector<std::string>> self_test_arguments(int argc, const char
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 
+bool is_capture_command(int argc, const char* const* argv) {
+  return argc > 1 && argv[1] && std::string_view(argv[1]) == kCaptureCommandOption;
+}
+
 }  // namespace kv

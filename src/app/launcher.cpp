@@ -6,11 +6,17 @@
 // arguments: where the install puts it relative to this program
 // (KV_LAUNCHER_TO_APP, e.g. ../libexec/kestrovin), or beside it, as in the
 // build folder. Found from this program's own path, never through PATH.
+// `kestrovin --capture` with Kestrovin running only asks it to capture.
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -18,9 +24,11 @@
 #include <string_view>
 
 #include "app/capture_coordinator.h"
+#include "app/command_line.h"
 #include "app/started_program.h"
 #include "base/files.h"
 #include "base/service.h"
+#include "platform/session_backend.h"
 #include "selftest/capture_test_run.h"
 #include "selftest/self_test_options.h"
 
@@ -32,6 +40,40 @@ namespace {
 
 constexpr const char* kWholeProgram = "kestrovin-app";
 
+// `kestrovin --capture` with Kestrovin running: the request goes straight
+// to its socket (in the runtime folder, named per user and display as the
+// application names it), without loading the whole program. False when
+// nobody answered "ok"; the whole program then starts, and asks again or
+// runs and captures itself.
+bool ask_running_instance_to_capture() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const kv::BackendChoice backend = kv::session_backend_from_environment();
+  if (!runtime || !*runtime || !backend.backend) return false;
+  std::string display = kv::session_display_name(*backend.backend);
+  std::replace(display.begin(), display.end(), '/', '_');
+  const std::string path = std::string(runtime) + "/kestrovin-" + std::to_string(getuid()) + "-" + display;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  std::string answer;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+      send(fd, "capture\n", 8, MSG_NOSIGNAL) == 8) {
+    // The running instance answers at once from its event loop.
+    pollfd p{fd, POLLIN, 0};
+    char buf[16];
+    while (answer.find('\n') == std::string::npos && poll(&p, 1, 2000) > 0) {
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n <= 0) break;
+      answer.append(buf, size_t(n));
+    }
+  }
+  close(fd);
+  return answer == "ok\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,6 +84,7 @@ int main(int argc, char** argv) {
     kv::Service<kv::CaptureConsumer>::Scoped coordinator_installed{&coordinator};
     return kv::run_capture_test(argc > 2 ? argv[2] : "");
   }
+  if (argc > 1 && std::string_view(argv[1]) == kv::kCaptureCommandOption && ask_running_instance_to_capture()) return 0;
   const std::optional<std::string> self = kv::running_executable_path();
   const size_t slash = self ? self->rfind('/') : std::string::npos;
   if (slash == std::string::npos) {

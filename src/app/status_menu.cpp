@@ -3,6 +3,7 @@
 #include "base/service.h"
 #include "base/text.h"
 #include "hotkey/hotkey_choice.h"
+#include "platform/key_grab.h"
 #include "platform/login_item.h"
 #include "platform/screen_access.h"
 #include "settings/settings.h"
@@ -48,8 +49,21 @@ MenuItem submenu_item(MenuTarget* target, std::string_view title, std::shared_pt
   return item;
 }
 
+// Whether the shortcut is the desktop's to choose: no program can grab
+// keys there (a Wayland session).
+bool desktop_chooses_shortcut() {
+  const KeyGrab* grab = Service<KeyGrab>::get_if();
+  return grab && !grab->grabs_keys();
+}
+
 std::shared_ptr<Menu> shortcut_menu(MenuTarget* target, const Settings& s) {
   auto menu = std::make_shared<Menu>();
+  if (desktop_chooses_shortcut()) {
+    // Two lines of information, no choice.
+    menu->add_item(make_menu_item(target, kDesktopShortcutTitle, "", ""));
+    menu->add_item(make_menu_item(target, kDesktopShortcutCommandTitle, "", ""));
+    return menu;
+  }
   for (size_t row = 0; row < hotkey_choice_count(); ++row) {
     const HotkeyChoice& c = hotkey_choice_at(row);
     menu->add_item(with_tag_and_state(make_menu_item(target, c.label, "setHotkey:", ""),
@@ -99,9 +113,11 @@ std::shared_ptr<Menu> make_status_menu(MenuTarget* target, bool has_updater) {
   menu->autoenables_items = false;  // every top item always enabled
 
   const HotkeyChoice choice = hotkey_choice_for_id(s.hotkey);
-  MenuItem capture = make_menu_item(target, "Capture Area", "capture:", menu_key_equivalent(choice.key_code));
+  const bool desktop_shortcut = desktop_chooses_shortcut();
+  MenuItem capture = make_menu_item(target, "Capture Area", "capture:",
+                                    desktop_shortcut ? "" : menu_key_equivalent(choice.key_code));
   // Set also when 0 (F13), so that item shows the key alone.
-  capture.key_equivalent_modifier_mask = menu_modifier_mask(choice.modifiers);
+  if (!desktop_shortcut) capture.key_equivalent_modifier_mask = menu_modifier_mask(choice.modifiers);
   menu->add_item(std::move(capture));
   menu->add_item(make_menu_item(target, "Capture Text (OCR)", "captureText:", ""));
   menu->add_item(make_menu_item(target, "Pin Area to Screen", "capturePin:", ""));

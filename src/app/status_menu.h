@@ -12,6 +12,11 @@
 
 namespace kv {
 
+// The Shortcut submenu where the desktop's keyboard settings choose the key
+// (a Wayland session: no program may grab keys): these two lines, disabled.
+inline constexpr const char* kDesktopShortcutTitle = "Set in your desktop\u2019s keyboard settings";
+inline constexpr const char* kDesktopShortcutCommandTitle = "Command: kestrovin --capture";
+
 // A menu item; `target` is set only when there is an action.
 MenuItem make_menu_item(MenuTarget* target, std::string_view title, std::string_view action,
                         std::string_view key_equivalent);

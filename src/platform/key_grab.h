@@ -56,6 +56,10 @@ class KeyGrab {
   virtual KeyGrabStatus register_hot_key(uint32_t key_code, uint32_t modifiers, HotKeyId id, HotKeyRef* ref) = 0;
   // Releases a registration; false when `ref` names none.
   virtual bool unregister_hot_key(HotKeyRef ref) = 0;
+  // Whether registrations grab their keys; false where the window system
+  // lets no program do that (a Wayland session), and the desktop's own
+  // keyboard settings start captures instead (`kestrovin --capture`).
+  virtual bool grabs_keys() const { return true; }
 };
 
 }  // namespace kv

@@ -252,6 +252,38 @@ TEST_F(StatusMenu, Table) {
   }
 }
 
+// Where no program may grab keys, the desktop's keyboard settings choose
+// the shortcut: the submenu says so and offers no choice, and the capture
+// item shows no key.
+TEST_F(StatusMenu, TheDesktopChoosesTheShortcutWhereKeysCannotBeGrabbed) {
+  struct NoGrabs : testing::FakeKeyGrab {
+    bool grabs_keys() const override { return false; }
+  };
+  for (bool grabs : {true, false}) {
+    testing::FakePlatform platform;
+    NoGrabs no_grabs;
+    std::optional<Service<KeyGrab>::Scoped> installed;
+    if (!grabs) installed.emplace(&no_grabs);
+    const auto menu = make_status_menu(&target_, false);
+    const Menu& shortcut = *item_titled(*menu, "Shortcut").submenu;
+    const MenuItem& capture = menu->items.at(0);
+    if (grabs) {
+      EXPECT_EQ(capture.key_equivalent, "2");
+      EXPECT_GT(shortcut.items.size(), 2u);
+      continue;
+    }
+    EXPECT_EQ(capture.key_equivalent, "");
+    ASSERT_EQ(shortcut.items.size(), 2u);
+    EXPECT_EQ(shortcut.items[0].title, kDesktopShortcutTitle);
+    EXPECT_EQ(shortcut.items[1].title, kDesktopShortcutCommandTitle);
+    for (const MenuItem& item : shortcut.items) {
+      EXPECT_TRUE(item.action.empty());
+      EXPECT_EQ(item.target, nullptr);
+    }
+    EXPECT_TRUE(shortcut.autoenables_items) << "items without an action are disabled";
+  }
+}
+
 TEST_F(StatusMenu, LoadsTheSettingsOnFirstUse) {
   std::string home = (std::filesystem::temp_directory_path() / "kv-menu-XXXXXX").string();
   ASSERT_NE(mkdtemp(home.data()), nullptr);

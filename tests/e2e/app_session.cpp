@@ -77,8 +77,10 @@ AppSession::AppSession(const AppSessionOptions& options)
   log_path_ = home_ + "/app.log";
   for (char** e = environ; *e; ++e) {
     std::string_view v(*e);
+    // The session is an X11 one even when the tests run in a Wayland one.
     if (v.starts_with("DISPLAY=") || v.starts_with("XDG_RUNTIME_DIR=") || v.starts_with("HOME=") ||
-        v.starts_with("XDG_CONFIG_HOME=") || v.starts_with("QT_QPA_PLATFORM=") || v.starts_with("QT_SCREEN_SCALE_FACTORS=") ||
+        v.starts_with("XDG_CONFIG_HOME=") || v.starts_with("WAYLAND_DISPLAY=") || v.starts_with("XDG_SESSION_TYPE=") ||
+        v.starts_with("KESTROVIN_BACKEND=") || v.starts_with("QT_QPA_PLATFORM=") || v.starts_with("QT_SCREEN_SCALE_FACTORS=") ||
         v.starts_with("QT_SCALE_FACTOR=") || v.starts_with("QT_AUTO_SCREEN_SCALE_FACTOR="))
       continue;
     env_.emplace_back(v);

@@ -20,7 +20,7 @@
 namespace kv {
 namespace {
 
-constexpr Rgba kDim{0, 0, 0, 0.42};
+constexpr Rgba kDim{0, 0, 0, kOverlayDimAlpha};
 
 // The highlight as drawn now: eased rectangle and alpha.
 struct EasedHighlight {

@@ -11,6 +11,10 @@ namespace kv {
 
 struct OverlayState;
 
+// The dim layer over the frozen screen outside the selection: black at this
+// opacity.
+inline constexpr double kOverlayDimAlpha = 0.42;
+
 // Draws what lies over display `display`'s frozen image, in layers: the dim
 // layer with its hole, the highlight of the window under the pointer with
 // its label, the selection (marks, typed text, border, handles, size label,

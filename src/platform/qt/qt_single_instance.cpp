@@ -14,10 +14,13 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include "platform/session_backend.h"
+
 namespace kv {
 namespace {
 
 constexpr char kReopen[] = "reopen\n";
+constexpr char kCapture[] = "capture\n";
 constexpr char kAnswer[] = "ok\n";
 // How long a later launch keeps asking an instance that holds the lock but
 // does not answer yet (it may still be starting).
@@ -25,7 +28,8 @@ constexpr std::chrono::seconds kHandOverPatience{5};
 
 // The socket's path, per user and display; the lock file is beside it.
 QString socket_path() {
-  QString display = qEnvironmentVariable("DISPLAY");
+  const BackendChoice choice = session_backend_from_environment();
+  QString display = QString::fromStdString(session_display_name(choice.backend.value_or(SessionBackend::x11)));
   display.replace(QLatin1Char('/'), QLatin1Char('_'));
   const QString base = QStringLiteral("kestrovin-%1-%2").arg(getuid()).arg(display);
   // In the user's runtime folder when there is one, so other users cannot
@@ -59,11 +63,11 @@ bool SingleInstance::try_lock() {
   return errno != EWOULDBLOCK && errno != EINTR;
 }
 
-bool SingleInstance::hand_over() {
+bool SingleInstance::hand_over(Request request) {
   QLocalSocket socket;
   socket.connectToServer(socket_name_);
   if (!socket.waitForConnected(200)) return false;
-  socket.write(kReopen);
+  socket.write(request == Request::capture ? kCapture : kReopen);
   socket.waitForBytesWritten(500);
   // Only the running instance's answer counts: a socket that accepts and
   // stays silent is not one of ours.
@@ -73,17 +77,17 @@ bool SingleInstance::hand_over() {
   return answer == kAnswer;
 }
 
-SingleInstance::Claim SingleInstance::claim() {
+SingleInstance::Claim SingleInstance::claim(Request request) {
   const auto give_up = std::chrono::steady_clock::now() + kHandOverPatience;
   for (;;) {
     if (try_lock()) return Claim::ours;
-    if (hand_over()) return Claim::handed_over;
+    if (hand_over(request)) return Claim::handed_over;
     if (std::chrono::steady_clock::now() >= give_up) return Claim::unanswered;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
 
-bool SingleInstance::listen(std::function<void()> on_reopen) {
+bool SingleInstance::listen(std::function<void()> on_reopen, std::function<void()> on_capture) {
   server_ = std::make_unique<QLocalServer>();
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   // This process holds the lock, so nothing at the socket's path belongs to
@@ -93,14 +97,19 @@ bool SingleInstance::listen(std::function<void()> on_reopen) {
     server_.reset();
     return false;
   }
-  QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this, on_reopen] {
+  QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this, on_reopen, on_capture] {
     while (QLocalSocket* s = server_->nextPendingConnection()) {
       QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-      QObject::connect(s, &QLocalSocket::readyRead, s, [s, on_reopen] {
-        if (!s->readAll().contains("reopen")) return;
+      QObject::connect(s, &QLocalSocket::readyRead, s, [s, on_reopen, on_capture] {
+        const QByteArray request = s->readAll();
+        const bool capture = request.contains("capture");
+        if (!capture && !request.contains("reopen")) return;
         s->write(kAnswer);
         s->flush();
-        on_reopen();
+        if (capture && on_capture)
+          on_capture();
+        else if (!capture)
+          on_reopen();
       });
     }
   });

@@ -1,7 +1,10 @@
-// Kestrovin runs once per user and X display. An exclusive lock on a file
-// in the user's runtime folder, held for the life of the process, decides
-// which launch runs; that one listens on a local socket beside the lock,
-// where later launches ask it to pop its menu up before they exit.
+// Kestrovin runs once per user and display (X11's DISPLAY, or a Wayland
+// session's WAYLAND_DISPLAY). An exclusive lock on a file in the user's
+// runtime folder, held for the life of the process, decides which launch
+// runs; that one listens on a local socket beside the lock, where later
+// launches ask it to pop its menu up (a line "reopen"), or to start a
+// capture as the shortcut does ("capture", from `kestrovin --capture`),
+// before they exit. It answers "ok".
 #pragma once
 
 #include <QString>
@@ -21,27 +24,30 @@ class SingleInstance {
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
+  // What a later launch asks of the running one.
+  enum class Request { reopen, capture };
+
   enum class Claim {
     ours,        // this launch is the one instance: the lock is held
-    handed_over, // the running instance answered and pops its menu up
+    handed_over, // the running instance answered and does what was asked
     unanswered,  // another instance holds the lock but never answered
   };
-  // Takes the lock, or else asks the instance that holds it to reopen.
+  // Takes the lock, or else asks the instance that holds it for `request`.
   // While the holder is still starting (not listening yet), asks again for
   // a few seconds; takes the lock if the holder ends meanwhile. When the
   // lock file cannot be made at all, the launch runs.
-  Claim claim();
+  Claim claim(Request request = Request::reopen);
 
   // Listens for later launches (after claim() answered `ours`); `on_reopen`
-  // runs on the main thread for each. Whatever lies at the socket's path is
+  // or `on_capture` runs on the main thread for each. Whatever lies at the socket's path is
   // left over, since its owner would hold the lock: it is replaced. False
   // when the socket cannot be made (the launch still runs, and later
   // launches find nobody to answer them).
-  bool listen(std::function<void()> on_reopen);
+  bool listen(std::function<void()> on_reopen, std::function<void()> on_capture = {});
 
  private:
   bool try_lock();
-  bool hand_over();
+  bool hand_over(Request request);
 
   QString socket_name_;
   QString lock_path_;

@@ -1,0 +1,58 @@
+// The implementations a Wayland session puts in place of X11's, installed
+// over PlatformServices' for the life of the application (the Qt ones,
+// dialogs, menus and the tray among them, stay: Qt runs on its Wayland
+// platform).
+#pragma once
+
+#include <memory>
+
+#include "base/service.h"
+#include "platform/application_icons.h"
+#include "platform/wayland/wayland_display.h"
+#include "platform/wayland/wayland_panels.h"
+#include "platform/wayland/wayland_pasteboard.h"
+#include "platform/wayland/wayland_screens.h"
+#include "platform/wayland/wayland_screenshot_service.h"
+#include "platform/wayland/wayland_seat.h"
+#include "platform/wayland/wayland_session_services.h"
+#include "platform/window_list.h"
+
+namespace kv {
+
+struct WaylandPlatformServices {
+  // None when the compositor cannot be reached.
+  static std::unique_ptr<WaylandPlatformServices> connect() {
+    std::unique_ptr<WaylandDisplay> display = WaylandDisplay::connect();
+    if (!display) return nullptr;
+    return std::make_unique<WaylandPlatformServices>(std::move(display));
+  }
+  explicit WaylandPlatformServices(std::unique_ptr<WaylandDisplay> d) : display(std::move(d)) {
+    seat.on_pointer_seen([this](Point p) { screens.pointer_seen_at(p); });
+  }
+
+  std::unique_ptr<WaylandDisplay> display;
+  WaylandScreens screens{*display};
+  Service<Screens>::Scoped screens_installed{&screens};
+  WaylandSeat seat{*display};
+  WaylandPanelFactory panels{*display, seat};
+  Service<PanelFactory>::Scoped panels_installed{&panels};
+  WaylandApplication application{seat};
+  Service<Application>::Scoped application_installed{&application};
+  WaylandStatusBar status_bar;
+  Service<StatusBar>::Scoped status_bar_installed{&status_bar};
+  // Without the data-control protocol the Qt clipboard stays.
+  std::unique_ptr<WaylandPasteboard> pasteboard = WaylandPasteboard::make(*display);
+  Service<Pasteboard>::Scoped pasteboard_installed{pasteboard ? pasteboard.get() : Service<Pasteboard>::get_if()};
+  WaylandKeyGrab key_grab;
+  Service<KeyGrab>::Scoped key_grab_installed{&key_grab};
+  WaylandScreenSettle screen_settle{*display};
+  Service<ScreenSettle>::Scoped screen_settle_installed{&screen_settle};
+  // No window list or application icons: the overlay picks no windows here.
+  Service<WindowList>::Scoped window_list_installed{nullptr};
+  Service<ApplicationIcons>::Scoped application_icons_installed{nullptr};
+  // Last: its worker posts to the main queue until it is joined.
+  WaylandScreenshotService screenshots{[d = display.get()] { return d->outputs(); }};
+  Service<ScreenshotService>::Scoped screenshots_installed{&screenshots};
+};
+
+}  // namespace kv

@@ -1,0 +1,161 @@
+#include "platform/wayland/layer_surface.h"
+
+#include <wayland-client.h>
+
+#include <cmath>
+
+#include "platform/wayland/layer_shell_protocol.h"
+#include "platform/wayland/shm_memory.h"
+#include "platform/wayland/shm_formats.h"
+#include "platform/wayland/wayland_display.h"
+#include "viewporter-client-protocol.h"
+
+namespace kv {
+namespace {
+
+constexpr size_t kMaxBuffers = 3;
+
+}  // namespace
+
+uint8_t* SurfaceBuffer::row(int y) const { return memory->data() + size_t(y) * size_t(width) * 4; }
+
+QImage SurfaceBuffer::image() const {
+  return QImage(memory->data(), width, height, width * 4, QImage::Format_ARGB32_Premultiplied);
+}
+
+LayerSurface::LayerSurface(WaylandDisplay& display, wl_output* output, const WaylandOutput& info,
+                           const LayerSurfaceSpec& spec, std::function<void()> configured, std::function<void()> closed)
+    : display_(display), scale_(info.scale()), configured_fn_(std::move(configured)), closed_fn_(std::move(closed)) {
+  static const zwlr_layer_surface_v1_listener listener = {&LayerSurface::on_configure, &LayerSurface::on_closed};
+  const WaylandRegistry& g = display.globals();
+  surface_ = wl_compositor_create_surface(g.compositor());
+  layer_ = zwlr_layer_shell_v1_get_layer_surface(g.layer_shell(), surface_, output, spec.layer, spec.name_space);
+  zwlr_layer_surface_v1_add_listener(layer_, &listener, this);
+  if (spec.covers_output) {
+    zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                                 ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
+                                                 ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_size(layer_, 0, 0);
+  } else {
+    zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
+    zwlr_layer_surface_v1_set_size(layer_, uint32_t(std::lround(spec.place.width)),
+                                   uint32_t(std::lround(spec.place.height)));
+    zwlr_layer_surface_v1_set_margin(layer_, int32_t(std::lround(spec.place.y)), 0, 0,
+                                     int32_t(std::lround(spec.place.x)));
+  }
+  // Over everything, panels and their zones included.
+  zwlr_layer_surface_v1_set_exclusive_zone(layer_, -1);
+  zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, spec.takes_keyboard ? 1 : 0);
+  if (!spec.takes_input) {
+    wl_region* none = wl_compositor_create_region(g.compositor());
+    wl_surface_set_input_region(surface_, none);
+    wl_region_destroy(none);
+  }
+  if (g.viewporter()) viewport_ = wp_viewporter_get_viewport(g.viewporter(), surface_);
+  wl_surface_commit(surface_);
+  display_.flush();
+}
+
+LayerSurface::~LayerSurface() {
+  if (frame_callback_) wl_callback_destroy(frame_callback_);
+  if (viewport_) wp_viewport_destroy(viewport_);
+  zwlr_layer_surface_v1_destroy(layer_);
+  wl_surface_destroy(surface_);
+  for (auto& b : buffers_)
+    if (b->buffer) wl_buffer_destroy(b->buffer);
+  display_.flush();
+}
+
+int LayerSurface::device_width() const { return int(std::lround(size_.width * scale_)); }
+int LayerSurface::device_height() const { return int(std::lround(size_.height * scale_)); }
+
+void LayerSurface::on_configure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width,
+                                uint32_t height) {
+  auto* self = static_cast<LayerSurface*>(data);
+  zwlr_layer_surface_v1_ack_configure(layer, serial);
+  const Size size{double(width), double(height)};
+  const bool first = !self->configured_;
+  if (!first && size == self->size_) return;
+  self->size_ = size;
+  self->configured_ = true;
+  // Buffers of another size are of no more use.
+  for (auto it = self->buffers_.begin(); it != self->buffers_.end();) {
+    if ((*it)->width == self->device_width() && (*it)->height == self->device_height()) {
+      ++it;
+      continue;
+    }
+    if ((*it)->buffer) wl_buffer_destroy((*it)->buffer);
+    if (self->shown_ == it->get()) self->shown_ = nullptr;
+    it = self->buffers_.erase(it);
+  }
+  if (self->viewport_) {
+    wp_viewport_set_destination(self->viewport_, int32_t(width), int32_t(height));
+  } else {
+    const int whole = int(std::lround(self->scale_));
+    if (whole > 1 && std::abs(self->scale_ - whole) < 1e-9 &&
+        self->display_.globals().compositor_version() >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION)
+      wl_surface_set_buffer_scale(self->surface_, whole);
+  }
+  if (self->configured_fn_) self->configured_fn_();
+}
+
+void LayerSurface::on_closed(void* data, zwlr_layer_surface_v1*) {
+  auto* self = static_cast<LayerSurface*>(data);
+  if (self->closed_fn_) self->closed_fn_();
+}
+
+void LayerSurface::set_takes_keyboard(bool takes) {
+  zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, takes ? 1 : 0);
+  if (shown_) {
+    wl_surface_commit(surface_);
+    display_.flush();
+  }
+}
+
+void LayerSurface::on_release(void* data, wl_buffer*) { static_cast<SurfaceBuffer*>(data)->busy = false; }
+
+SurfaceBuffer* LayerSurface::free_buffer() {
+  const int w = device_width(), h = device_height();
+  for (auto& b : buffers_)
+    if (!b->busy && b->width == w && b->height == h) return b.get();
+  if (buffers_.size() >= kMaxBuffers || w <= 0 || h <= 0) return nullptr;
+  auto b = std::make_unique<SurfaceBuffer>();
+  b->memory = ShmMemory::make(size_t(w) * size_t(h) * 4);
+  if (!b->memory) return nullptr;
+  b->width = w, b->height = h;
+  wl_shm_pool* pool = wl_shm_create_pool(display_.globals().shm(), b->memory->fd(), int32_t(b->memory->size()));
+  b->buffer = wl_shm_pool_create_buffer(pool, 0, w, h, w * 4, shm_format::kArgb8888);
+  wl_shm_pool_destroy(pool);
+  static const wl_buffer_listener listener = {&LayerSurface::on_release};
+  wl_buffer_add_listener(b->buffer, &listener, b.get());
+  buffers_.push_back(std::move(b));
+  return buffers_.back().get();
+}
+
+void LayerSurface::on_frame_done(void* data, wl_callback* callback, uint32_t) {
+  auto* self = static_cast<LayerSurface*>(data);
+  wl_callback_destroy(callback);
+  self->frame_callback_ = nullptr;
+  std::function<void()> presented = std::move(self->presented_);
+  if (presented) presented();
+}
+
+void LayerSurface::show(SurfaceBuffer* buffer, const QRegion& damage, std::function<void()> presented) {
+  static const wl_callback_listener listener = {&LayerSurface::on_frame_done};
+  for (auto& b : buffers_)
+    if (b.get() != buffer) b->behind += damage;
+  buffer->behind = QRegion();
+  buffer->ever_drawn = true;
+  buffer->busy = true;
+  wl_surface_attach(surface_, buffer->buffer, 0, 0);
+  for (const QRect& r : damage) wl_surface_damage_buffer(surface_, r.x(), r.y(), r.width(), r.height());
+  if (frame_callback_) wl_callback_destroy(frame_callback_);
+  frame_callback_ = wl_surface_frame(surface_);
+  wl_callback_add_listener(frame_callback_, &listener, this);
+  presented_ = std::move(presented);
+  wl_surface_commit(surface_);
+  shown_ = buffer;
+  display_.flush();
+}
+
+}  // namespace kv

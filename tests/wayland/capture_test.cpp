@@ -1,0 +1,119 @@
+// The Wayland capture against a real compositor: every output at once, in
+// its own device pixels, exactly what the compositor shows (grim's frame).
+#include <gtest/gtest.h>
+#include <wayland-client.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+#include "platform/wayland/registry.h"
+#include "platform/wayland/wayland_screenshot_service.h"
+#include "support/wayland_session.h"
+
+namespace kv {
+namespace {
+
+using testing::Frame;
+using testing::WaylandSession;
+
+// The outputs as a main connection of the program sees them.
+std::vector<WaylandOutput> outputs_of(const WaylandSession& session) {
+  wl_display* d = wl_display_connect(session.socket().c_str());
+  if (!d) return {};
+  std::vector<WaylandOutput> out;
+  {
+    WaylandRegistry registry(d);
+    if (registry.complete()) out = registry.outputs();
+  }
+  wl_display_disconnect(d);
+  return out;
+}
+
+// Captures capture-coordinate rectangles all at once; their images, in
+// order, once every one completed.
+std::vector<ImageRef> capture(ScreenshotService& service, const std::vector<Rect>& rects) {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::optional<ImageRef>> got(rects.size());
+  for (size_t i = 0; i < rects.size(); ++i)
+    service.captureImageInRect(rects[i], [&, i](ImageRef image) {
+      std::lock_guard<std::mutex> lock(mu);
+      got[i] = std::move(image);
+      cv.notify_all();
+    });
+  std::unique_lock<std::mutex> lock(mu);
+  cv.wait_for(lock, std::chrono::seconds(20), [&] {
+    return std::all_of(got.begin(), got.end(), [](const auto& g) { return g.has_value(); });
+  });
+  std::vector<ImageRef> out;
+  for (auto& g : got) out.push_back(g ? *g : nullptr);
+  return out;
+}
+
+// Where an image differs from a frame; empty when it has its exact pixels.
+std::string difference(const ImageRef& image, const Frame& frame) {
+  if (!image) return "no image";
+  if (!image->is_bgra_premultiplied()) return "not B,G,R,A";
+  if (int(image->width()) != frame.width || int(image->height()) != frame.height)
+    return "size " + std::to_string(image->width()) + "x" + std::to_string(image->height());
+  for (int y = 0; y < frame.height; ++y)
+    for (int x = 0; x < frame.width; ++x) {
+      const uint8_t* p = image->bytes() + size_t(y) * image->bytes_per_row() + size_t(x) * 4;
+      const uint32_t got = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+      if (got != frame.at(x, y) || p[3] != 0xff)
+        return "pixel " + std::to_string(x) + "," + std::to_string(y) + " differs";
+    }
+  return {};
+}
+
+class WaylandCaptureTest : public ::testing::Test {
+ protected:
+  WaylandSession session;
+  std::vector<WaylandOutput> outputs = outputs_of(session);
+  WaylandScreenshotService service{[this] { return outputs; }, {session.socket()}};
+
+  Rect capture_rect(size_t i) const {
+    const Rect& first = outputs.front().logical;
+    const Rect& l = outputs[i].logical;
+    return {l.x - first.x, l.y - first.y, l.width, l.height};
+  }
+};
+
+TEST_F(WaylandCaptureTest, EveryOutputAtOnceInItsDevicePixels) {
+  ASSERT_EQ(outputs.size(), 2u);
+  EXPECT_EQ(outputs[0].scale(), 2);
+  EXPECT_EQ(outputs[1].scale(), 1);
+  // Twice: the second capture reuses the first one's memory.
+  for (int round = 0; round < 2; ++round) {
+    const std::vector<ImageRef> images = capture(service, {capture_rect(0), capture_rect(1)});
+    ASSERT_EQ(images.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      const std::optional<Frame> frame = session.grab(i);
+      ASSERT_TRUE(frame);
+      EXPECT_EQ(difference(images[i], *frame), "") << "output " << i << ", round " << round;
+    }
+  }
+}
+
+TEST_F(WaylandCaptureTest, AnImageHeldKeepsItsPixelsWhileLaterCapturesRun) {
+  const ImageRef held = capture(service, {capture_rect(1)}).front();
+  ASSERT_TRUE(held);
+  const std::vector<uint8_t> before(held->bytes(), held->bytes() + held->length());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(capture(service, {capture_rect(1)}).front());
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), held->bytes()));
+}
+
+TEST_F(WaylandCaptureTest, PartsOfAnOutputAndRequestsThatFitNoOutput) {
+  // One point of the scale-2 output: 2 x 2 device pixels.
+  const ImageRef point = capture(service, {{10, 20, 1, 1}}).front();
+  ASSERT_TRUE(point);
+  EXPECT_EQ(point->width(), 2u);
+  EXPECT_EQ(point->height(), 2u);
+  const uint8_t* p = point->bytes();
+  EXPECT_EQ(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0], WaylandSession::wallpaper_pixel(0, 20, 40));
+  EXPECT_FALSE(capture(service, {{9000, 0, 10, 10}}).front()) << "beyond every output";
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,203 @@
+// The real application in a Wayland session (headless sway, two outputs,
+// the first at scale 2), driven the way a user drives it there: the
+// desktop's shortcut runs `kestrovin --capture`, keys come through a
+// virtual keyboard (wtype), what the outputs show comes back through grim
+// and the clipboard through wl-paste.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "output/image_codec.h"
+#include "overlay/draw/draw_overlay.h"
+#include "support/files.h"
+#include "support/wayland_session.h"
+
+namespace kv {
+namespace {
+
+using testing::Frame;
+using testing::WaylandSession;
+namespace fs = std::filesystem;
+
+// A colour as it shows under the overlay's dim layer.
+uint32_t dimmed(uint32_t rgb) {
+  uint32_t out = 0;
+  for (int shift : {0, 8, 16})
+    out |= uint32_t(((rgb >> shift) & 0xff) * (1 - kOverlayDimAlpha) + 0.5) << shift;
+  return out;
+}
+
+bool near(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > tolerance) return false;
+  return true;
+}
+
+class WaylandApp : public ::testing::Test {
+ protected:
+  WaylandApp() {
+    char tmpl[] = "/tmp/kv-wayland-home.XXXXXX";
+    if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+    home_ = tmpl;
+    log_ = home_ + "/app.log";
+  }
+  ~WaylandApp() override {
+    for (pid_t pid : launched_) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(home_, ec);
+  }
+
+  // Runs `kestrovin` with `args`, its output to the log; its pid.
+  pid_t launch(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{KV_APP_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return session_.spawn_client(argv, {"HOME=" + home_}, log_);
+  }
+  // A launch that ends by itself; its exit status, or -1.
+  int launch_and_wait(const std::vector<std::string>& args) {
+    const pid_t pid = launch(args);
+    int status = 0;
+    if (pid <= 0 || !WaylandSession::wait_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30)) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // `kestrovin --capture` as the desktop's shortcut runs it: the first one
+  // starts Kestrovin, which stays.
+  void press_shortcut() {
+    if (app_ <= 0) {
+      app_ = launch({"--capture"});
+      ASSERT_GT(app_, 0);
+      launched_.push_back(app_);
+    } else {
+      ASSERT_EQ(launch_and_wait({"--capture"}), 0) << log();
+    }
+  }
+  bool app_running() { return app_ > 0 && ::waitpid(app_, nullptr, WNOHANG) == 0; }
+  std::string log() const { return testing::read_file(log_); }
+
+  // Output i shows what `looks` wants at sample points away from the
+  // overlay's hint (its bottom third): a frame, or none when it never did.
+  std::optional<Frame> wait_for_output(size_t i, const std::function<bool(uint32_t shown, uint32_t wallpaper)>& looks,
+                                       double timeout = 20) {
+    std::optional<Frame> last;
+    const bool ok = WaylandSession::wait_until(
+        [&] {
+          last = session_.grab(i);
+          if (!last) return false;
+          for (int y = 7; y < last->height * 2 / 3; y += 53)
+            for (int x = 3; x < last->width; x += 61)
+              if (!looks(last->at(x, y), WaylandSession::wallpaper_pixel(i, x, y))) return false;
+          return true;
+        },
+        timeout);
+    return ok ? last : std::nullopt;
+  }
+  ::testing::AssertionResult overlays_shown() {
+    for (size_t i = 0; i < session_.output_count(); ++i)
+      if (!wait_for_output(i, [](uint32_t shown, uint32_t wall) { return near(shown, dimmed(wall), 2); }))
+        return ::testing::AssertionFailure() << "output " << i << " is not frozen and dimmed; log:\n" << log();
+    return ::testing::AssertionSuccess();
+  }
+  ::testing::AssertionResult overlays_gone() {
+    for (size_t i = 0; i < session_.output_count(); ++i)
+      if (!wait_for_output(i, [](uint32_t shown, uint32_t wall) { return shown == wall; }))
+        return ::testing::AssertionFailure() << "output " << i << " still covered; log:\n" << log();
+    return ::testing::AssertionSuccess();
+  }
+  // The program still runs and answers the desktop's shortcut: a capture
+  // opens and Escape closes it again.
+  ::testing::AssertionResult alive_and_answering() {
+    if (!app_running()) return ::testing::AssertionFailure() << "the application ended; log:\n" << log();
+    if (launch_and_wait({"--capture"}) != 0) return ::testing::AssertionFailure() << "no answer; log:\n" << log();
+    if (auto shown = overlays_shown(); !shown) return shown;
+    session_.wtype({"-k", "Escape"});
+    return overlays_gone();
+  }
+  // The wallpaper of output i as the program's images hold it (B,G,R,A).
+  std::vector<uint8_t> wallpaper_bgra(size_t i) const {
+    const auto& o = session_.output(i);
+    std::vector<uint8_t> out;
+    for (int y = 0; y < o.height; ++y)
+      for (int x = 0; x < o.width; ++x) {
+        const uint32_t c = WaylandSession::wallpaper_pixel(i, x, y);
+        out.insert(out.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0xff});
+      }
+    return out;
+  }
+
+  WaylandSession session_;
+  std::string home_, log_;
+  std::vector<pid_t> launched_;
+  pid_t app_ = -1;
+};
+
+TEST_F(WaylandApp, TheShortcutCommandFreezesAndDimsEveryOutputAndEscapeClosesThem) {
+  // No Kestrovin runs yet: the command starts it, and it captures.
+  press_shortcut();
+  ASSERT_TRUE(overlays_shown());
+  ASSERT_TRUE(session_.wtype({"-k", "Escape"}));
+  ASSERT_TRUE(overlays_gone());
+  EXPECT_TRUE(alive_and_answering());
+  // Without a tray host it says so, once, and runs on.
+  const std::string text = log();
+  const std::string said = "no system tray is available";
+  ASSERT_NE(text.find(said), std::string::npos) << text;
+  EXPECT_EQ(text.find(said, text.find(said) + 1), std::string::npos) << text;
+}
+
+TEST_F(WaylandApp, CopyAndQuickSaveGiveTheOutputsDevicePixels) {
+  const std::vector<uint8_t> expected = wallpaper_bgra(0);
+  const auto& o = session_.output(0);
+  ASSERT_EQ(o.scale, 2) << "the keyboard's output is the scale-2 one";
+
+  // Ctrl+A selects the whole output, Ctrl+C copies it.
+  press_shortcut();
+  ASSERT_TRUE(overlays_shown());
+  ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "a", "-m", "ctrl"}));
+  ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "c", "-m", "ctrl"}));
+  std::optional<std::string> png;
+  ASSERT_TRUE(WaylandSession::wait_until([&] { return (png = session_.clipboard("image/png")).has_value(); }, 20))
+      << log();
+  ASSERT_TRUE(overlays_gone());
+  const std::optional<testing::Decoded> copied = testing::decode_png(*png);
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(copied->width, uint32_t(o.width));
+  EXPECT_EQ(copied->height, uint32_t(o.height));
+  EXPECT_TRUE(copied->bgra == expected) << "the clipboard holds other pixels than the output's";
+  // Still there once the overlay has gone, for any number of pastes.
+  EXPECT_EQ(session_.clipboard("image/png"), png);
+
+  // Ctrl+Shift+S writes the same pixels into the save folder.
+  ASSERT_TRUE(alive_and_answering());
+  press_shortcut();
+  ASSERT_TRUE(overlays_shown());
+  ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "a", "-m", "ctrl"}));
+  ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-M", "shift", "-k", "s", "-m", "shift", "-m", "ctrl"}));
+  const fs::path desktop = fs::path(home_) / "Desktop";
+  std::optional<fs::path> saved;
+  ASSERT_TRUE(WaylandSession::wait_until(
+      [&] {
+        std::error_code ec;
+        for (const auto& f : fs::directory_iterator(desktop, ec))
+          if (f.path().extension() == ".png") saved = f.path();
+        return saved.has_value();
+      },
+      20))
+      << log();
+  ASSERT_TRUE(overlays_gone());
+  std::optional<testing::Decoded> file;
+  ASSERT_TRUE(WaylandSession::wait_until(
+      [&] { return (file = testing::decode_png(testing::read_file(saved->string()))).has_value(); }, 10));
+  EXPECT_TRUE(file->bgra == expected) << "the file holds other pixels than the output's";
+  EXPECT_TRUE(alive_and_answering());
+}
+
+}  // namespace
+}  // namespace kv
