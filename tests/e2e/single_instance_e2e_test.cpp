@@ -133,5 +133,53 @@ TEST(SingleInstanceE2E, ASilentListenerAtTheSocketPathIsReplaced) {
   EXPECT_TRUE(s.alive_and_answering());
 }
 
+// Without XDG_RUNTIME_DIR, the lock and the socket live in a folder of the
+// user's own in the temporary folder (here a private TMPDIR, sticky and
+// open to all as /tmp is).
+class WithoutRuntimeFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmp_ = s_.home() + "/tmp";
+    std::filesystem::create_directories(tmp_);
+    std::filesystem::permissions(tmp_, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    s_.set_app_environment("-XDG_RUNTIME_DIR");
+    s_.set_app_environment("TMPDIR=" + tmp_);
+    folder_ = tmp_ + "/kestrovin-" + std::to_string(::geteuid());
+  }
+  AppSession s_;
+  std::string tmp_, folder_;
+};
+
+TEST_F(WithoutRuntimeFolder, TheLockLivesInAFolderOfTheUsersOwnAndALaterLaunchHandsOver) {
+  s_.start_app(/*wait_for_shortcut=*/false);
+  struct stat st{};
+  ASSERT_EQ(::lstat(folder_.c_str(), &st), 0) << s_.app_log();
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  s_.xdotool({"mousemove", "700", "400"});
+  EXPECT_EQ(s_.launch_again(), 0);
+  EXPECT_TRUE(s_.menu_open());
+  EXPECT_EQ(s_.tray_icons().size(), 1u);
+  s_.xdotool({"key", "Escape"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return !s_.menu().has_value(); }, 5));
+  EXPECT_TRUE(s_.alive_and_answering());
+}
+
+// What another user could plant in the shared folder keeps the launch from
+// running, and it says what is wrong.
+TEST_F(WithoutRuntimeFolder, SomethingPlantedInItsPlaceIsRefusedWithWhatIsWrong) {
+  const std::string elsewhere = tmp_ + "/elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::create_symlink(elsewhere, folder_);
+  EXPECT_EQ(s_.launch_again(), 1);
+  EXPECT_NE(s_.app_log().find("kestrovin: cannot keep the single-instance lock: " + folder_ +
+                              " is a symbolic link, not a folder.\n"),
+            std::string::npos)
+      << s_.app_log();
+  EXPECT_TRUE(s_.tray_icons().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "nothing made through the link";
+}
+
 }  // namespace
 }  // namespace kv::testing

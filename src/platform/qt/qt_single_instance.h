@@ -1,12 +1,17 @@
 // Kestrovin runs once per user and X display. An exclusive lock on a file
-// in the user's runtime folder, held for the life of the process, decides
-// which launch runs; that one listens on a local socket beside the lock,
-// where later launches ask it to pop its menu up before they exit.
+// in the user's runtime folder (open_runtime_folder: XDG_RUNTIME_DIR, else
+// a checked folder of the user's own in /tmp), held for the life of the
+// process, decides which launch runs; that one listens on a local socket
+// beside the lock, where later launches ask it to pop its menu up before
+// they exit.
 #pragma once
 
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
+
+#include "platform/xdg/runtime_folder.h"
 
 class QLocalServer;
 
@@ -25,12 +30,17 @@ class SingleInstance {
     ours,        // this launch is the one instance: the lock is held
     handed_over, // the running instance answered and pops its menu up
     unanswered,  // another instance holds the lock but never answered
+    refused,     // the runtime folder or the lock is not what it must be
   };
   // Takes the lock, or else asks the instance that holds it to reopen.
   // While the holder is still starting (not listening yet), asks again for
   // a few seconds; takes the lock if the holder ends meanwhile. When the
-  // lock file cannot be made at all, the launch runs.
+  // lock file cannot be made at all, the launch runs. When something else
+  // is in the place of the runtime folder or the lock (a planted link, a
+  // folder, another user's file), the launch must not run: problem() says
+  // what is wrong.
   Claim claim();
+  const std::string& problem() const { return problem_; }
 
   // Listens for later launches (after claim() answered `ours`); `on_reopen`
   // runs on the main thread for each. Whatever lies at the socket's path is
@@ -43,8 +53,9 @@ class SingleInstance {
   bool try_lock();
   bool hand_over();
 
+  RuntimeFolder folder_;
   QString socket_name_;
-  QString lock_path_;
+  std::string problem_;
   int lock_fd_ = -1;
   std::unique_ptr<QLocalServer> server_;
 };
