@@ -248,6 +248,37 @@ TEST(FinishE2E, SaveDialogWritesTheProposedNameIntoTheSaveFolderThenTheUsersWind
   EXPECT_TRUE(s.alive_and_answering());
 }
 
+// With the save folder missing, the dialog opens in the nearest folder
+// above it that exists (here the home folder), never in the folder the
+// program was started from: Return saves there.
+TEST(FinishE2E, SaveDialogOfAMissingSaveFolderOpensInItsNearestExistingParent) {
+  AppSession s;
+  s.set_root_color(kRoot);
+  const fs::path started_in = fs::path(s.home()) / "started-here";
+  fs::create_directories(started_in);
+  s.set_app_working_folder(started_in);
+  ASSERT_FALSE(fs::exists(fs::path(s.home()) / "Desktop"));  // the save folder
+  s.start_app();
+
+  select_area(s, {400, 300, 300, 200});
+  s.xdotool({"key", "ctrl+s"});
+  std::optional<AppWindow> dialog;
+  ASSERT_TRUE(XvfbSession::wait_until(
+      [&] {
+        for (auto& w : s.app_windows())
+          if (w.name == "Save Screenshot") dialog = w;
+        return dialog && s.x().active_window() == dialog->id;
+      },
+      10))
+      << s.app_log();
+  s.xdotool({"key", "Return"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return saved_names(s.home()).size() == 1; }, 10)) << s.app_log();
+  EXPECT_TRUE(toast_says(s, "Saved " + *saved_names(s.home()).begin()));
+  EXPECT_TRUE(fs::is_empty(started_in));
+  EXPECT_FALSE(fs::exists(fs::path(s.home()) / "Desktop"));
+  EXPECT_TRUE(s.alive_and_answering());
+}
+
 TEST(FinishE2E, TextOfASelectionIsCopiedWithoutTheMarksDrawnOverIt) {
   AppSession s;
   s.set_root_color(kRoot);

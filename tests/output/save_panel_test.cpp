@@ -49,6 +49,42 @@ TEST_F(SaveWithPanel, ProposesTheDefaultNameForTheFormatInTheSaveFolder) {
   }
 }
 
+// The dialog never starts in a folder that is not there (it would open in
+// the working folder): a missing save folder's nearest existing parent is
+// taken, else the home folder.
+TEST_F(SaveWithPanel, AMissingSaveFolderStartsTheDialogAtItsNearestExistingParentElseAtHome) {
+  write_file(home_ + "/file", "not a folder");
+  fs::create_symlink(home_ + "/Other", home_ + "/to-other");
+  fs::create_symlink(home_ + "/gone", home_ + "/dangling");
+  struct Case {
+    std::string save_dir, start;
+  } cases[] = {
+      {home_ + "/Shots", home_ + "/Shots"},
+      {home_ + "/Shots/", home_ + "/Shots/"},
+      {home_ + "/to-other", home_ + "/to-other"},
+      {home_ + "/Shots/Missing/Deeper", home_ + "/Shots"},
+      {home_ + "/file", home_},
+      {home_ + "/file/x", home_},
+      {home_ + "/dangling/x", home_},
+      {"/kv-no-such-folder/x", "/"},
+      {"Shots", home_},
+      {"", home_},
+  };
+  // A relative path is not taken from the working folder either.
+  fs::current_path(home_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.save_dir);
+    Settings s = settings_snapshot();
+    s.save_dir = c.save_dir;
+    set_settings_for_testing(s);
+    p.save_panel.runs.clear();
+    p.save_panel.answer = std::nullopt;
+    save_image_with_panel(image);
+    ASSERT_EQ(p.save_panel.runs.size(), 1u);
+    EXPECT_EQ(p.save_panel.runs[0].first, c.start);
+  }
+}
+
 TEST_F(SaveWithPanel, CancellingChangesNothingAndGivesTheKeyboardBack) {
   p.save_panel.on_run = [&] { p.active_window.active = 99; };  // the dialog took the keyboard
   p.save_panel.answer = std::nullopt;
