@@ -139,6 +139,19 @@ std::set<std::string> saved_names(const fs::path& folder) {
   return names;
 }
 
+// The save dialog once it is on screen; none when it does not come.
+std::optional<AppWindow> save_dialog(AppSession& s) {
+  std::optional<AppWindow> dialog;
+  XvfbSession::wait_until(
+      [&] {
+        for (auto& w : s.app_windows())
+          if (w.name == "Save Screenshot") dialog = w;
+        return dialog.has_value();
+      },
+      10);
+  return dialog;
+}
+
 // Two busy pictures, one on each monitor (the right one at scale 2).
 struct Desktop {
   explicit Desktop(AppSession& s) {
@@ -226,15 +239,8 @@ TEST(FinishE2E, SaveDialogWritesTheProposedNameIntoTheSaveFolderThenTheUsersWind
   const std::vector<uint32_t> screen = s.pixels(area);
   select_area(s, area);
   s.xdotool({"key", "ctrl+s"});
-  std::optional<AppWindow> dialog;
-  ASSERT_TRUE(XvfbSession::wait_until(
-      [&] {
-        for (auto& w : s.app_windows())
-          if (w.name == "Save Screenshot") dialog = w;
-        return dialog.has_value();
-      },
-      10))
-      << s.app_log();
+  const std::optional<AppWindow> dialog = save_dialog(s);
+  ASSERT_TRUE(dialog) << s.app_log();
   EXPECT_TRUE(s.overlays().empty()) << "the overlay closes before the dialog opens";
   // The dialog has the keyboard: Return takes the proposed name.
   ASSERT_TRUE(XvfbSession::wait_until([&] { return s.x().active_window() == dialog->id; }, 5));
@@ -262,15 +268,10 @@ TEST(FinishE2E, SaveDialogOfAMissingSaveFolderOpensInItsNearestExistingParent) {
 
   select_area(s, {400, 300, 300, 200});
   s.xdotool({"key", "ctrl+s"});
-  std::optional<AppWindow> dialog;
-  ASSERT_TRUE(XvfbSession::wait_until(
-      [&] {
-        for (auto& w : s.app_windows())
-          if (w.name == "Save Screenshot") dialog = w;
-        return dialog && s.x().active_window() == dialog->id;
-      },
-      10))
-      << s.app_log();
+  const std::optional<AppWindow> dialog = save_dialog(s);
+  ASSERT_TRUE(dialog) << s.app_log();
+  // The dialog has the keyboard: Return takes the proposed name.
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.x().active_window() == dialog->id; }, 5));
   s.xdotool({"key", "Return"});
   ASSERT_TRUE(XvfbSession::wait_until([&] { return saved_names(s.home()).size() == 1; }, 10)) << s.app_log();
   EXPECT_TRUE(toast_says(s, "Saved " + *saved_names(s.home()).begin()));

@@ -73,6 +73,18 @@ class SilentListener {
   std::thread thread_;
 };
 
+// A later launch reaches the running instance, which pops its menu up,
+// and ends with 0; the menu closes again with Escape.
+void a_later_launch_pops_the_menu_up(AppSession& s) {
+  s.xdotool({"mousemove", "700", "400"});
+  EXPECT_EQ(s.launch_again(), 0);
+  EXPECT_TRUE(s.menu_open());
+  EXPECT_EQ(s.tray_icons().size(), 1u);
+  s.xdotool({"key", "Escape"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return !s.menu().has_value(); }, 5));
+  EXPECT_TRUE(s.alive_and_answering());
+}
+
 TEST(SingleInstanceE2E, TwoLaunchesAtTheSameMomentLeaveOneInstance) {
   AppSession s;
   for (int round = 0; round < 10; ++round) {
@@ -124,13 +136,7 @@ TEST(SingleInstanceE2E, ASilentListenerAtTheSocketPathIsReplaced) {
 
   // The launch runs, and answers the next one, which pops its menu up.
   s.start_app();
-  s.xdotool({"mousemove", "700", "400"});
-  EXPECT_EQ(s.launch_again(), 0);
-  EXPECT_TRUE(s.menu_open());
-  EXPECT_EQ(s.tray_icons().size(), 1u);
-  s.xdotool({"key", "Escape"});
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return !s.menu().has_value(); }, 5));
-  EXPECT_TRUE(s.alive_and_answering());
+  a_later_launch_pops_the_menu_up(s);
 }
 
 // Without XDG_RUNTIME_DIR, the lock and the socket live in a folder of the
@@ -157,13 +163,7 @@ TEST_F(WithoutRuntimeFolder, TheLockLivesInAFolderOfTheUsersOwnAndALaterLaunchHa
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 07777, 0700u);
   EXPECT_EQ(st.st_uid, ::geteuid());
-  s_.xdotool({"mousemove", "700", "400"});
-  EXPECT_EQ(s_.launch_again(), 0);
-  EXPECT_TRUE(s_.menu_open());
-  EXPECT_EQ(s_.tray_icons().size(), 1u);
-  s_.xdotool({"key", "Escape"});
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return !s_.menu().has_value(); }, 5));
-  EXPECT_TRUE(s_.alive_and_answering());
+  a_later_launch_pops_the_menu_up(s_);
 }
 
 // What another user could plant in the shared folder keeps the launch from
