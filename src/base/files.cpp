@@ -233,9 +233,12 @@ int write_file(const std::string& path, std::string_view bytes) {
   // The kernel follows the links here: /dev/stdout's leads through
   // /proc/self/fd, which names no path to follow by hand.
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
-    const int err = write_into_node(path, bytes);
-    if (err != -1) return err;
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISSOCK(st.st_mode)) return kErrorSocket;
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+      const int err = write_into_node(path, bytes);
+      if (err != -1) return err;
+    }
   }
   return replace_file(path, bytes);
 }

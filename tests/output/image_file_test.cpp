@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,6 +214,12 @@ TEST_F(ImageFileTest, DevicesAndPipesAreWrittenIntoOtherNodesRefused) {
   const BoundSocket sock(dir + "/sock");
   ASSERT_TRUE(sock.ok());
   EXPECT_EQ(write_image_file(image, dir + "/sock").error, "Is a socket, not a file");
+  // Standard output can be a socket too (/dev/stdout leads there).
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  EXPECT_EQ(write_image_file(image, "/dev/fd/" + std::to_string(pair[0])).error, "Is a socket, not a file");
+  close(pair[0]);
+  close(pair[1]);
   fs::create_directory(dir + "/folder");
   EXPECT_EQ(write_image_file(image, dir + "/folder").error, "Is a directory (os error 21)");
   EXPECT_EQ(listing(dir), (std::vector<std::string>{"fifo", "folder", "sock", "to-fifo"}));
