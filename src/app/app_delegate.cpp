@@ -147,9 +147,14 @@ void KestrovinAppDelegate::checkForUpdates(const MenuItem*) { check_for_updates(
 
 void KestrovinAppDelegate::openPermissions(const MenuItem*) { open_screen_recording_settings(); }
 
+std::string open_folder_failure_message(const std::string& reason) {
+  return "Couldn't open the save folder: " + reason;
+}
+
 void KestrovinAppDelegate::revealFolder(const MenuItem*) {
-  // A folder that does not exist gives no message.
-  Service<Application>::get().open_url(settings_snapshot().save_dir);
+  Service<Application>::get().open_url(settings_snapshot().save_dir, [](const std::string& reason) {
+    show_toast(open_folder_failure_message(reason));
+  });
 }
 
 void KestrovinAppDelegate::about(const MenuItem*) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "base/slot.h"
@@ -46,6 +47,9 @@ class KestrovinAppDelegate : public MenuTarget {
  private:
   Slot<std::shared_ptr<StatusItem>> status_item_;
 };
+
+// The toast when the save folder cannot be opened in the file browser.
+std::string open_folder_failure_message(const std::string& reason);
 
 // Builds the status menu anew from the settings and sets it on the
 // delegate's status item.

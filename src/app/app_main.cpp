@@ -109,6 +109,9 @@ int app_main(int argc, char** argv) {
     case SingleInstance::Claim::unanswered:
       std::fprintf(stderr, "kestrovin: Kestrovin is already running, but it does not answer.\n");
       return 1;
+    case SingleInstance::Claim::refused:
+      std::fprintf(stderr, "kestrovin: cannot keep the single-instance lock: %s.\n", instance.problem().c_str());
+      return 1;
   }
 
   PlatformServices services;

@@ -28,7 +28,9 @@
 #include "app/started_program.h"
 #include "base/files.h"
 #include "base/service.h"
+#include "base/text.h"
 #include "platform/session_backend.h"
+#include "platform/xdg/runtime_folder.h"
 #include "selftest/capture_test_run.h"
 #include "selftest/self_test_options.h"
 
@@ -46,12 +48,9 @@ constexpr const char* kWholeProgram = "kestrovin-app";
 // nobody answered "ok"; the whole program then starts, and asks again or
 // runs and captures itself.
 bool ask_running_instance_to_capture() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const kv::BackendChoice backend = kv::session_backend_from_environment();
-  if (!runtime || !*runtime || !backend.backend) return false;
-  std::string display = kv::session_display_name(*backend.backend);
-  std::replace(display.begin(), display.end(), '/', '_');
-  const std::string path = std::string(runtime) + "/kestrovin-" + std::to_string(getuid()) + "-" + display;
+  const kv::RuntimeFolder folder = kv::open_runtime_folder();
+  if (!folder.problem.empty() || folder.path.empty()) return false;
+  const std::string path = kv::join_path(folder.path, kv::single_instance_name());
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) return false;

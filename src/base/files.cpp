@@ -4,14 +4,19 @@
 #include <charconv>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <vector>
+
+#include "base/text.h"
 
 namespace kv {
 namespace {
@@ -44,7 +49,7 @@ struct WriteTarget {
 
 // Follows the links from `path` to a regular file or a missing name. Any
 // other node at the end (a folder, a device, a pipe, a socket) is not
-// replaced: the write fails with EISDIR for a folder, EINVAL otherwise.
+// replaced: the write fails (see replace_file).
 std::optional<WriteTarget> write_target(const std::string& path, int* err) {
   constexpr int kMaxLinks = 40;  // as the kernel allows when it follows them
   std::string name = path;
@@ -57,7 +62,10 @@ std::optional<WriteTarget> write_target(const std::string& path, int* err) {
     }
     if (S_ISREG(st.st_mode)) return WriteTarget{name, st.st_mode & 07777};
     if (!S_ISLNK(st.st_mode)) {
-      *err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      *err = S_ISDIR(st.st_mode)    ? EISDIR
+             : S_ISSOCK(st.st_mode) ? kErrorSocket
+             : S_ISBLK(st.st_mode)  ? kErrorBlockDevice
+                                    : EINVAL;
       return std::nullopt;
     }
     const auto text = link_text(name);
@@ -84,12 +92,10 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-// Temporary files are named ".{name}.tmp-{process id}-{counter}" beside
-// the file they replace.
-std::string temporary_prefix(const std::string& target) {
-  const std::string folder = folder_of(target);
-  return folder + "." + target.substr(folder.size()) + ".tmp-";
-}
+// Temporary files are named ".kv-{process id}-{counter}" in the folder of
+// the file they become: short, so that a name as long as the file system
+// allows can still be written.
+constexpr std::string_view kTemporaryPrefix = ".kv-";
 
 // The process id in `rest`, the part of a temporary file's name after the
 // prefix, when it has the form "{pid}-{counter}"; none otherwise.
@@ -105,19 +111,16 @@ std::optional<pid_t> temporary_owner(std::string_view rest) {
   return static_cast<pid_t>(pid);
 }
 
-// Removes the temporary files of earlier writes to `target` that were
-// killed before they could clean up: regular files with our names, of
-// processes that no longer run.
-void remove_stale_temporaries(const std::string& target) {
-  const std::string prefix = temporary_prefix(target);
-  const std::string folder = folder_of(target);
-  const std::string_view name_prefix = std::string_view(prefix).substr(folder.size());
+// Removes the temporary files in `folder` (empty, or ending in "/") of
+// earlier writes that were killed before they could clean up: regular
+// files with our names, of processes that no longer run.
+void remove_stale_temporaries(const std::string& folder) {
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return;
   while (const dirent* e = readdir(dir)) {
     const std::string_view name = e->d_name;
-    if (name.substr(0, name_prefix.size()) != name_prefix) continue;
-    const auto pid = temporary_owner(name.substr(name_prefix.size()));
+    if (!name.starts_with(kTemporaryPrefix)) continue;
+    const auto pid = temporary_owner(name.substr(kTemporaryPrefix.size()));
     // A process that still runs may still be writing its file.
     if (!pid || *pid == getpid() || kill(*pid, 0) == 0 || errno != ESRCH) continue;
     const std::string path = folder + std::string(name);
@@ -127,16 +130,88 @@ void remove_stale_temporaries(const std::string& target) {
   closedir(dir);
 }
 
-// Creates a temporary file beside `target`, with a name no other file has.
-int create_temporary(const std::string& target, std::string* temp_path) {
-  static unsigned counter = 0;
-  const std::string prefix = temporary_prefix(target);
+// Creates a temporary file in `folder` (empty, or ending in "/"), with a
+// name no other file has, 0666 less the umask. The descriptor, or -1 with
+// errno set.
+int create_temporary(const std::string& folder, std::string* temp_path) {
+  static std::atomic<unsigned> counter{0};
+  const std::string prefix = folder + std::string(kTemporaryPrefix) + std::to_string(getpid()) + "-";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *temp_path = prefix + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    *temp_path = prefix + std::to_string(counter++);
     const int fd = open(temp_path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// Writes `bytes` into a new temporary file in `folder` (empty, or ending in
+// "/"), with `mode` when given, flushed to the disk and closed; removes the
+// temporary files killed writes left there first. 0, or the error number;
+// on failure nothing is left behind.
+int write_temporary(const std::string& folder, std::string_view bytes, std::optional<mode_t> mode,
+                    std::string* temp) {
+  remove_stale_temporaries(folder);
+  const int fd = create_temporary(folder, temp);
+  if (fd < 0) return errno ? errno : EIO;
+  int err = 0;
+  if (mode) fchmod(fd, *mode);
+  // fsync before the file gets its name: otherwise a crash soon after can
+  // leave the name pointing at a file whose data never reached the disk.
+  if (!write_all(fd, bytes) || fsync(fd) != 0) err = errno ? errno : EIO;
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) unlink(temp->c_str());
+  return err;
+}
+
+// Gives the file at `from` the name `to` unless something has that name
+// (EEXIST then). 0, or the error number.
+int rename_without_replacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  // File systems without it (NFS): a new hard link never replaces a file.
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP) return errno;
+  // Nor hard links: claim the name with an empty file, then move the
+  // complete one onto it.
+  const int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return errno;
+  close(fd);
+  if (rename(from.c_str(), to.c_str()) == 0) return 0;
+  const int err = errno;
+  unlink(to.c_str());
+  return err;
+}
+
+// Writes into the character device or pipe at `path`. SIGPIPE is held back
+// meanwhile, so that a pipe's reader that has gone fails the write with
+// EPIPE instead of ending the program. 0, or the error number; -1 when the
+// node turned out to be something else once opened (nothing is written
+// then).
+int write_into_node(const std::string& path, std::string_view bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    close(fd);
+    return -1;
+  }
+  sigset_t pipe_signal, old_mask;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &old_mask);
+  int err = write_all(fd, bytes) ? 0 : (errno ? errno : EIO);
+  if (err == EPIPE) {
+    // Take the signal the failed write raised for this thread, unless it
+    // was pending before.
+    const timespec now{0, 0};
+    if (!sigismember(&old_mask, SIGPIPE)) sigtimedwait(&pipe_signal, nullptr, &now);
+  }
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  if (close(fd) != 0 && err == 0) err = errno;
+  return err;
 }
 
 }  // namespace
@@ -145,27 +220,46 @@ int replace_file(const std::string& path, std::string_view bytes) {
   int err = 0;
   const auto target = write_target(path, &err);
   if (!target) return err ? err : EIO;
-  remove_stale_temporaries(target->path);
   std::string temp;
-  const int fd = create_temporary(target->path, &temp);
-  if (fd < 0) return errno ? errno : EIO;
-  if (target->mode) fchmod(fd, *target->mode);
-  // fsync before the rename: otherwise a crash soon after can leave the new
-  // name pointing at a file whose data never reached the disk.
-  if (!write_all(fd, bytes) || fsync(fd) != 0) err = errno ? errno : EIO;
-  if (close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && rename(temp.c_str(), target->path.c_str()) != 0) err = errno;
-  if (err != 0) unlink(temp.c_str());
+  if ((err = write_temporary(folder_of(target->path), bytes, target->mode, &temp))) return err;
+  if (rename(temp.c_str(), target->path.c_str()) != 0) {
+    err = errno;
+    unlink(temp.c_str());
+  }
   return err;
 }
 
-int create_file_exclusive(const std::string& path, std::string_view bytes) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  int err = write_all(fd, bytes) ? 0 : (errno ? errno : EIO);
-  if (close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) unlink(path.c_str());
-  return err;
+int write_file(const std::string& path, std::string_view bytes) {
+  // The kernel follows the links here: /dev/stdout's leads through
+  // /proc/self/fd, which names no path to follow by hand.
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISSOCK(st.st_mode)) return kErrorSocket;
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+      const int err = write_into_node(path, bytes);
+      if (err != -1) return err;
+    }
+  }
+  return replace_file(path, bytes);
+}
+
+int save_new_file(const std::string& folder, const std::function<std::string(unsigned)>& name_for,
+                  std::string_view bytes, std::string* saved) {
+  std::string temp;
+  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  if (const int err = write_temporary(prefix, bytes, std::nullopt, &temp)) return err;
+  for (unsigned n = 1;; ++n) {
+    const std::string path = join_path(folder, name_for(n));
+    const int err = rename_without_replacing(temp, path);
+    if (err == 0) {
+      *saved = path;
+      return 0;
+    }
+    if (err != EEXIST) {
+      unlink(temp.c_str());
+      return err;
+    }
+  }
 }
 
 int create_folders(const std::string& path, unsigned mode) {
@@ -193,36 +287,89 @@ int create_folders(const std::string& path, unsigned mode) {
   return err;
 }
 
+std::string folder_failure_text(const std::string& folder, int error) {
+  // The first part of the path, from its start, that is not a folder.
+  for (size_t end = 0; end != std::string::npos && end < folder.size();) {
+    end = folder.find('/', end + 1);
+    const std::string part = folder.substr(0, end);
+    struct stat st;
+    if (lstat(part.c_str(), &st) != 0) break;
+    const std::string shown = utf8_lossy(part);
+    if (S_ISLNK(st.st_mode)) {
+      if (stat(part.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) continue;
+        return shown + " is a symbolic link to a file, not to a folder";
+      }
+      if (errno == ELOOP) return shown + " is a loop of symbolic links";
+      if (errno == ENOENT)
+        return shown + " is a symbolic link to " + utf8_lossy(link_text(part).value_or("?")) +
+               ", which does not exist";
+      break;
+    }
+    if (S_ISREG(st.st_mode)) return shown + " is a file, not a folder";
+    if (!S_ISDIR(st.st_mode)) return shown + " is not a folder";
+  }
+  return os_error_text(error);
+}
+
 std::string os_error_text(int error) {
+  switch (error) {
+    case kErrorSocket: return "Is a socket, not a file";
+    case kErrorBlockDevice: return "Is a block device, not a file";
+    case kErrorNotRegularFile: return "Not a regular file";
+  }
   const char* description = strerrordesc_np(error);
   const std::string text = description ? description : "Unknown error " + std::to_string(error);
   return text + " (os error " + std::to_string(error) + ")";
 }
 
-std::optional<std::string> read_regular_file(const std::string& path, size_t max_bytes) {
+std::optional<std::string> nearest_existing_folder(const std::string& folder) {
+  if (!folder.starts_with('/')) return std::nullopt;
+  std::string path = folder;
+  for (;;) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return path;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const size_t slash = path.rfind('/');
+    if (path == "/" || slash == std::string::npos) return std::nullopt;
+    path.erase(slash == 0 ? 1 : slash);
+  }
+}
+
+int open_regular_file(const std::string& path) {
   // Checked before opening, since opening a device can have effects of its
   // own; checked again on the open file, which may be another one by then.
+  // O_NONBLOCK: a pipe put there meanwhile is not waited on.
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (stat(path.c_str(), &st) != 0) return -errno;
+  if (!S_ISREG(st.st_mode)) return -kErrorNotRegularFile;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return -errno;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -kErrorNotRegularFile;
+  }
+  return fd;
+}
+
+std::optional<std::string> read_regular_file(const std::string& path, size_t max_bytes) {
+  const int fd = open_regular_file(path);
   if (fd < 0) return std::nullopt;
   std::optional<std::string> out;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    std::string bytes;
-    char buf[16384];
-    for (;;) {
-      // Never more than one byte past the limit, whatever the file's size.
-      const size_t room = max_bytes - bytes.size();
-      const ssize_t n = read(fd, buf, room < sizeof buf ? room + 1 : sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) break;
-      if (n == 0) {
-        out = std::move(bytes);
-        break;
-      }
-      bytes.append(buf, static_cast<size_t>(n));
-      if (bytes.size() > max_bytes) break;
+  std::string bytes;
+  char buf[16384];
+  for (;;) {
+    // Never more than one byte past the limit, whatever the file's size.
+    const size_t room = max_bytes - bytes.size();
+    const ssize_t n = read(fd, buf, room < sizeof buf ? room + 1 : sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    if (n == 0) {
+      out = std::move(bytes);
+      break;
     }
+    bytes.append(buf, static_cast<size_t>(n));
+    if (bytes.size() > max_bytes) break;
   }
   close(fd);
   return out;

@@ -9,7 +9,8 @@ namespace kv {
 
 SaveOutcome quick_save_image(const ImageRef& image) {
   const Settings settings = settings_snapshot();
-  if (const int err = create_folders(settings.save_dir, 0777)) return SaveOutcome::failed(os_error_text(err));
+  if (const int err = create_folders(settings.save_dir, 0777))
+    return SaveOutcome::failed(folder_failure_text(settings.save_dir, err));
   return save_image_as_new_file(image, settings.save_dir, default_file_name(settings.format == "jpg"));
 }
 

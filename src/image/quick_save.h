@@ -6,8 +6,9 @@
 
 namespace kv {
 
-// Makes the save folder of the settings (with every missing parent), then
-// saves the image there under the default name for the format setting
+// Makes the save folder of the settings (with every missing parent; when
+// that fails, the message says what is in the way), then saves the image
+// there under the default name for the format setting
 // ("jpg" exactly: JPEG), or the next free "(n)" name, never over another
 // file. Main thread only.
 SaveOutcome quick_save_image(const ImageRef& image);

@@ -9,8 +9,9 @@
 
 namespace kv {
 
-// Runs the save dialog at the save folder with the default name for the
-// format setting, gives the keyboard back to the window that had it
+// Runs the save dialog at the save folder (when it is missing, at the
+// nearest folder above it that exists, else at the home folder) with the
+// default name for the format setting, gives the keyboard back to the window that had it
 // before, remembers the chosen folder as the save folder (also when the
 // write then fails), and writes the image there in the format its
 // extension asks for. Main thread only.

@@ -1,6 +1,7 @@
 // The running application as a whole.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace kv {
@@ -25,9 +26,10 @@ class Application {
   // Ends the event loop; the process then exits 0.
   virtual void terminate() = 0;
   virtual void order_front_about_panel() = 0;
-  // Opens a file, folder or URL with the desktop's default handler; false
-  // when it could not be handed over.
-  virtual bool open_url(const std::string& url) = 0;
+  // Opens a file, folder or URL with the desktop's default handler. When
+  // that cannot be started or reports a failure, `on_failure` (when given)
+  // runs later on the main thread with the reason in words.
+  virtual void open_url(const std::string& url, std::function<void(const std::string& reason)> on_failure) = 0;
   virtual void set_cursor(CursorKind cursor) = 0;
 };
 

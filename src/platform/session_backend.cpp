@@ -1,5 +1,9 @@
 #include "platform/session_backend.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+
 #include <cstdlib>
 #include <string_view>
 
@@ -31,6 +35,12 @@ BackendChoice session_backend_from_environment() {
 std::string session_display_name(SessionBackend backend) {
   const char* v = std::getenv(backend == SessionBackend::wayland ? "WAYLAND_DISPLAY" : "DISPLAY");
   return v ? v : "";
+}
+
+std::string single_instance_name() {
+  std::string display = session_display_name(session_backend_from_environment().backend.value_or(SessionBackend::x11));
+  std::replace(display.begin(), display.end(), '/', '_');
+  return "kestrovin-" + std::to_string(getuid()) + "-" + display;
 }
 
 }  // namespace kv

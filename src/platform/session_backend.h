@@ -26,4 +26,9 @@ BackendChoice session_backend_from_environment();
 // socket: DISPLAY for X11, WAYLAND_DISPLAY for Wayland ("" when unset).
 std::string session_display_name(SessionBackend backend);
 
+// The name of this user's one instance on the display this process's
+// environment chooses, for its socket and (with ".lock") its lock in the
+// runtime folder: "kestrovin-{uid}-{display}", slashes made underscores.
+std::string single_instance_name();
+
 }  // namespace kv

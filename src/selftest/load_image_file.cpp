@@ -1,18 +1,45 @@
 #include "selftest/load_image_file.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QString>
 
+#include "base/files.h"
 #include "image/qimage_bridge.h"
 
 namespace kv {
+namespace {
 
-ImageRef load_image_file(const std::string& path) {
+ImageRef read_image(const std::string& path, bool* regular) {
+  *regular = true;
   if (path.empty()) return nullptr;  // no file name: nothing to read
-  QImageReader reader(QString::fromStdString(path));
+  const int fd = open_regular_file(path);
+  if (fd < 0) {
+    *regular = fd != -kErrorNotRegularFile;
+    return nullptr;
+  }
+  QFile file;
+  if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return nullptr;
+  }
+  // The format comes from the bytes, as the file has no name here.
+  QImageReader reader(&file);
   reader.setAutoTransform(true);
   return image_from_qimage(reader.read());
+}
+
+}  // namespace
+
+ImageRef load_image_file(const std::string& path) {
+  bool regular = true;
+  ImageRef image = read_image(path, &regular);
+  if (!image) std::fprintf(stderr, "couldn't load %s%s\n", path.c_str(), regular ? "" : ": not a regular file");
+  return image;
 }
 
 }  // namespace kv

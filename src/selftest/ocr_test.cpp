@@ -10,10 +10,7 @@ namespace kv {
 
 int run_ocr_test(const std::string& path) {
   ImageRef image = load_image_file(path);
-  if (!image) {
-    std::fprintf(stderr, "couldn't load %s\n", path.c_str());
-    return 1;
-  }
+  if (!image) return 1;  // said by load_image_file
   const std::optional<std::string> text = recognize_text(image);
   image.reset();
   if (!text) return 1;

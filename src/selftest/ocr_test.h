@@ -7,7 +7,7 @@ namespace kv {
 
 // Prints the recognised lines of the image at `path`, joined by line feeds
 // and ended by one, and returns 0. "couldn't load {path}" on standard error
-// and 1 when the file is no image; 1 without a word when recognition
+// (see load_image_file) and 1 when the file is no image; 1 without a word when recognition
 // cannot run. Synchronous, on the calling thread.
 int run_ocr_test(const std::string& path);
 

@@ -149,10 +149,7 @@ std::optional<std::string> render_overlay_scenes(const std::string& folder, Imag
 int run_overlay_scenes(const std::string& folder, const std::optional<std::string>& image_path) {
   DrawingApplication drawing;
   ImageRef screenshot = image_path ? load_image_file(*image_path) : make_test_page();
-  if (!screenshot) {
-    std::fprintf(stderr, "couldn't load %s\n", image_path->c_str());
-    return 1;
-  }
+  if (!screenshot) return 1;  // said by load_image_file
   if (auto error = render_overlay_scenes(folder, std::move(screenshot), image_path.has_value())) {
     std::fprintf(stderr, "%s\n", error->c_str());
     return 1;

@@ -44,8 +44,8 @@ std::vector<OverlayScene> overlay_scenes(const ImageRef& screenshot, bool from_f
 std::optional<std::string> render_overlay_scenes(const std::string& folder, ImageRef screenshot, bool from_file);
 
 // The overlay render-test option: the scenes over the test page, or over
-// the image file `image_path` when given ("couldn't load {}" and 1 when
-// it does not load); an error text of the scenes goes to standard error
+// the image file `image_path` when given ("couldn't load {}" as
+// load_image_file says, and 1, when it does not load); an error text of the scenes goes to standard error
 // with 1. 0 on success.
 int run_overlay_scenes(const std::string& folder, const std::optional<std::string>& image_path);
 

@@ -21,7 +21,7 @@ void open_screen_recording_settings() {
   ScreenAccess& access = Service<ScreenAccess>::get();
   access.request();
   const std::string url = access.settings_url();
-  if (!url.empty()) Service<Application>::get().open_url(url);
+  if (!url.empty()) Service<Application>::get().open_url(url, nullptr);
 }
 
 }  // namespace kv

@@ -44,10 +44,11 @@ std::string get_string_property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t 
   return out;
 }
 
-// Starts argv with env; its output goes to the log file, or to `stdout_fd`
-// (standard error then to the log) when one is given.
+// Starts argv with env (in `cwd` unless empty); its output goes to the log
+// file, or to `stdout_fd` (standard error then to the log) when one is
+// given.
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log,
-            int stdout_fd = -1, int stdin_fd = -1) {
+            int stdout_fd = -1, int stdin_fd = -1, const std::string& cwd = "") {
   std::vector<char*> a, e;
   for (auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
   a.push_back(nullptr);
@@ -55,6 +56,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   e.push_back(nullptr);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
   posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   if (stdin_fd >= 0) posix_spawn_file_actions_adddup2(&fa, stdin_fd, 0);
   if (stdout_fd >= 0)
@@ -104,7 +106,7 @@ AppSession::~AppSession() {
 void AppSession::start_app(bool wait_for_shortcut, const std::vector<std::string>& args) {
   std::vector<std::string> argv{program_};
   argv.insert(argv.end(), args.begin(), args.end());
-  app_ = spawn(argv, env_, log_path_);
+  app_ = spawn(argv, env_, log_path_, -1, -1, working_folder_);
   ASSERT_GT(app_, 0) << "cannot start " << program_;
   ASSERT_TRUE(XvfbSession::wait_until([&] { return tray_icon().has_value(); }, 15))
       << "no tray icon; log:\n" << app_log();
@@ -176,7 +178,14 @@ int AppSession::launch_again(double timeout_seconds) {
   return status;
 }
 
-pid_t AppSession::launch() { return spawn({program_}, env_, log_path_); }
+pid_t AppSession::launch() { return spawn({program_}, env_, log_path_, -1, -1, working_folder_); }
+
+void AppSession::set_app_environment(const std::string& change) {
+  const bool remove = change.starts_with('-');
+  const std::string name = remove ? change.substr(1) : change.substr(0, change.find('='));
+  std::erase_if(env_, [&](const std::string& v) { return v.starts_with(name + "="); });
+  if (!remove) env_.push_back(change);
+}
 
 int AppSession::wait_for_launch(pid_t pid, double timeout_seconds) {
   if (pid <= 0) return -1;

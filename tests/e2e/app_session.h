@@ -54,6 +54,13 @@ class AppSession {
   XvfbSession& x() { return x_; }
   const std::string& home() const { return home_; }
 
+  // Changes the environment of the launches that follow: "NAME=value" sets
+  // a variable, "-NAME" removes it.
+  void set_app_environment(const std::string& change);
+  // The working folder of the launches that follow (by default the
+  // test's).
+  void set_app_working_folder(const std::string& folder) { working_folder_ = folder; }
+
   // Starts Kestrovin (with `args` after the program's path) and waits until
   // its tray icon is docked and, unless told otherwise, until its default
   // shortcut works: it is pressed until an overlay opens, which Escape then
@@ -150,6 +157,7 @@ class AppSession {
   std::string log_path_;
   std::vector<std::string> env_;
   std::string program_;
+  std::string working_folder_;
   pid_t app_ = -1;
   std::vector<pid_t> helpers_;
   std::vector<int> helper_inputs_;

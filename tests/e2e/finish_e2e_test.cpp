@@ -139,6 +139,19 @@ std::set<std::string> saved_names(const fs::path& folder) {
   return names;
 }
 
+// The save dialog once it is on screen; none when it does not come.
+std::optional<AppWindow> save_dialog(AppSession& s) {
+  std::optional<AppWindow> dialog;
+  XvfbSession::wait_until(
+      [&] {
+        for (auto& w : s.app_windows())
+          if (w.name == "Save Screenshot") dialog = w;
+        return dialog.has_value();
+      },
+      10);
+  return dialog;
+}
+
 // Two busy pictures, one on each monitor (the right one at scale 2).
 struct Desktop {
   explicit Desktop(AppSession& s) {
@@ -226,15 +239,8 @@ TEST(FinishE2E, SaveDialogWritesTheProposedNameIntoTheSaveFolderThenTheUsersWind
   const std::vector<uint32_t> screen = s.pixels(area);
   select_area(s, area);
   s.xdotool({"key", "ctrl+s"});
-  std::optional<AppWindow> dialog;
-  ASSERT_TRUE(XvfbSession::wait_until(
-      [&] {
-        for (auto& w : s.app_windows())
-          if (w.name == "Save Screenshot") dialog = w;
-        return dialog.has_value();
-      },
-      10))
-      << s.app_log();
+  const std::optional<AppWindow> dialog = save_dialog(s);
+  ASSERT_TRUE(dialog) << s.app_log();
   EXPECT_TRUE(s.overlays().empty()) << "the overlay closes before the dialog opens";
   // The dialog has the keyboard: Return takes the proposed name.
   ASSERT_TRUE(XvfbSession::wait_until([&] { return s.x().active_window() == dialog->id; }, 5));
@@ -245,6 +251,32 @@ TEST(FinishE2E, SaveDialogWritesTheProposedNameIntoTheSaveFolderThenTheUsersWind
   EXPECT_TRUE(same_pixels(png_rgb(read_binary(folder / name), area), screen, area.width));
   EXPECT_TRUE(XvfbSession::wait_until([&] { return s.x().active_window() == window; }, 5))
       << "the active window is " << std::hex << s.x().active_window().value_or(0);
+  EXPECT_TRUE(s.alive_and_answering());
+}
+
+// With the save folder missing, the dialog opens in the nearest folder
+// above it that exists (here the home folder), never in the folder the
+// program was started from: Return saves there.
+TEST(FinishE2E, SaveDialogOfAMissingSaveFolderOpensInItsNearestExistingParent) {
+  AppSession s;
+  s.set_root_color(kRoot);
+  const fs::path started_in = fs::path(s.home()) / "started-here";
+  fs::create_directories(started_in);
+  s.set_app_working_folder(started_in);
+  ASSERT_FALSE(fs::exists(fs::path(s.home()) / "Desktop"));  // the save folder
+  s.start_app();
+
+  select_area(s, {400, 300, 300, 200});
+  s.xdotool({"key", "ctrl+s"});
+  const std::optional<AppWindow> dialog = save_dialog(s);
+  ASSERT_TRUE(dialog) << s.app_log();
+  // The dialog has the keyboard: Return takes the proposed name.
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return s.x().active_window() == dialog->id; }, 5));
+  s.xdotool({"key", "Return"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return saved_names(s.home()).size() == 1; }, 10)) << s.app_log();
+  EXPECT_TRUE(toast_says(s, "Saved " + *saved_names(s.home()).begin()));
+  EXPECT_TRUE(fs::is_empty(started_in));
+  EXPECT_FALSE(fs::exists(fs::path(s.home()) / "Desktop"));
   EXPECT_TRUE(s.alive_and_answering());
 }
 

@@ -73,6 +73,18 @@ class SilentListener {
   std::thread thread_;
 };
 
+// A later launch reaches the running instance, which pops its menu up,
+// and ends with 0; the menu closes again with Escape.
+void a_later_launch_pops_the_menu_up(AppSession& s) {
+  s.xdotool({"mousemove", "700", "400"});
+  EXPECT_EQ(s.launch_again(), 0);
+  EXPECT_TRUE(s.menu_open());
+  EXPECT_EQ(s.tray_icons().size(), 1u);
+  s.xdotool({"key", "Escape"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return !s.menu().has_value(); }, 5));
+  EXPECT_TRUE(s.alive_and_answering());
+}
+
 TEST(SingleInstanceE2E, TwoLaunchesAtTheSameMomentLeaveOneInstance) {
   AppSession s;
   for (int round = 0; round < 10; ++round) {
@@ -124,13 +136,49 @@ TEST(SingleInstanceE2E, ASilentListenerAtTheSocketPathIsReplaced) {
 
   // The launch runs, and answers the next one, which pops its menu up.
   s.start_app();
-  s.xdotool({"mousemove", "700", "400"});
-  EXPECT_EQ(s.launch_again(), 0);
-  EXPECT_TRUE(s.menu_open());
-  EXPECT_EQ(s.tray_icons().size(), 1u);
-  s.xdotool({"key", "Escape"});
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return !s.menu().has_value(); }, 5));
-  EXPECT_TRUE(s.alive_and_answering());
+  a_later_launch_pops_the_menu_up(s);
+}
+
+// Without XDG_RUNTIME_DIR, the lock and the socket live in a folder of the
+// user's own in the temporary folder (here a private TMPDIR, sticky and
+// open to all as /tmp is).
+class WithoutRuntimeFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmp_ = s_.home() + "/tmp";
+    std::filesystem::create_directories(tmp_);
+    std::filesystem::permissions(tmp_, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    s_.set_app_environment("-XDG_RUNTIME_DIR");
+    s_.set_app_environment("TMPDIR=" + tmp_);
+    folder_ = tmp_ + "/kestrovin-" + std::to_string(::geteuid());
+  }
+  AppSession s_;
+  std::string tmp_, folder_;
+};
+
+TEST_F(WithoutRuntimeFolder, TheLockLivesInAFolderOfTheUsersOwnAndALaterLaunchHandsOver) {
+  s_.start_app(/*wait_for_shortcut=*/false);
+  struct stat st{};
+  ASSERT_EQ(::lstat(folder_.c_str(), &st), 0) << s_.app_log();
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  a_later_launch_pops_the_menu_up(s_);
+}
+
+// What another user could plant in the shared folder keeps the launch from
+// running, and it says what is wrong.
+TEST_F(WithoutRuntimeFolder, SomethingPlantedInItsPlaceIsRefusedWithWhatIsWrong) {
+  const std::string elsewhere = tmp_ + "/elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::create_symlink(elsewhere, folder_);
+  EXPECT_EQ(s_.launch_again(), 1);
+  EXPECT_NE(s_.app_log().find("kestrovin: cannot keep the single-instance lock: " + folder_ +
+                              " is a symbolic link, not a folder.\n"),
+            std::string::npos)
+      << s_.app_log();
+  EXPECT_TRUE(s_.tray_icons().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "nothing made through the link";
 }
 
 }  // namespace

@@ -153,7 +153,9 @@ TEST_F(FinishedSelection, EachOutcomeTellsTheUserHowItWent) {
          s.save_dir = (home / "file" / "Shots").string();
          set_settings_for_testing(s);
        },
-       "Couldn't save: Not a directory \\(os error 20\\)", 0},
+       // The home folder's name (kv-home-XXXXXX) holds no character special
+       // to a regular expression.
+       "Couldn't save: " + (home / "file").string() + " is a file, not a folder", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,14 +5,18 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "image/encode_image.h"
 #include "image/image_file.h"
 #include "output/image_codec.h"
 #include "support/files.h"
+#include "support/special_files.h"
 
 namespace kv {
 namespace {
@@ -154,6 +158,71 @@ TEST_F(ImageFileTest, AWriteThatFailsHalfwayLeavesTheOldFileAsItWas) {
   EXPECT_EQ(r.error, "File too large (os error 27)");
   EXPECT_EQ(read_file(path), old);
   EXPECT_EQ(listing(dir), std::vector<std::string>{"shot.png"});
+}
+
+// Every name the file system takes can be written, new or over an old
+// file, and saved as a new file: the temporary file's name is short.
+TEST_F(ImageFileTest, NamesAsLongAsTheFileSystemAllowsAreWritten) {
+  for (const size_t length : {243u, 250u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 4, 'n') + ".png";
+    const std::string path = dir + "/" + name;
+    ASSERT_TRUE(write_image_file(image, path).ok());  // a new file
+    ASSERT_TRUE(write_image_file(image, path).ok());  // over it
+    const auto d = decode_png(read_file(path));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->bgra, image_bgra(image));
+    const std::string other = "s" + name.substr(1);
+    EXPECT_EQ(save_image_as_new_file(image, dir, other), SaveOutcome::saved(dir + "/" + other));
+    fs::remove(path);
+    fs::remove(dir + "/" + other);
+  }
+  EXPECT_EQ(write_image_file(image, dir + "/" + std::string(252, 'n') + ".png").error,
+            "File name too long (os error 36)");
+  EXPECT_TRUE(listing(dir).empty());
+}
+
+// A character device or a pipe is written into as it is, never replaced,
+// also through a link; a folder and a socket are refused with a reason,
+// and a pipe whose reader goes away fails the write without ending the
+// program.
+TEST_F(ImageFileTest, DevicesAndPipesAreWrittenIntoOtherNodesRefused) {
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("fifo", dir + "/to-fifo");
+  const std::string expected = *encode_image(image, false);
+
+  ASSERT_TRUE(write_image_file(image, "/dev/null").ok());
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  for (const std::string& path : {fifo, dir + "/to-fifo"}) {
+    SCOPED_TRACE(path);
+    PipeReader reader(fifo);
+    ASSERT_TRUE(write_image_file(image, path).ok());
+    EXPECT_EQ(reader.bytes(), expected);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_symlink(dir + "/to-fifo"));
+  }
+  {
+    // The reader takes a few bytes and goes.
+    PipeReader reader(fifo, 1);
+    EXPECT_EQ(write_image_file(make_image(900, 900, [](uint32_t x, uint32_t y) { return 0xff000000u | noise(x, y); }),
+                               fifo)
+                  .error,
+              "Broken pipe (os error 32)");
+  }
+
+  const BoundSocket sock(dir + "/sock");
+  ASSERT_TRUE(sock.ok());
+  EXPECT_EQ(write_image_file(image, dir + "/sock").error, "Is a socket, not a file");
+  // Standard output can be a socket too (/dev/stdout leads there).
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  EXPECT_EQ(write_image_file(image, "/dev/fd/" + std::to_string(pair[0])).error, "Is a socket, not a file");
+  close(pair[0]);
+  close(pair[1]);
+  fs::create_directory(dir + "/folder");
+  EXPECT_EQ(write_image_file(image, dir + "/folder").error, "Is a directory (os error 21)");
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"fifo", "folder", "sock", "to-fifo"}));
 }
 
 }  // namespace

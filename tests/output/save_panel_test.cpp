@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "image/save_with_panel.h"
 #include "output/image_codec.h"
@@ -27,6 +29,17 @@ class SaveWithPanel : public TempHome {
     p.active_window.active = 0x2a00007;  // the window the user worked in
   }
   std::string saved_folder() { return load_settings().save_dir; }
+  // Saves with the settings changed by `change`; the folder and the name
+  // the dialog started with.
+  std::pair<std::string, std::string> dialog_start(const std::function<void(Settings&)>& change) {
+    Settings s = settings_snapshot();
+    change(s);
+    set_settings_for_testing(s);
+    p.save_panel.runs.clear();
+    save_image_with_panel(image);
+    EXPECT_EQ(p.save_panel.runs.size(), 1u);
+    return p.save_panel.runs.empty() ? std::pair<std::string, std::string>() : p.save_panel.runs[0];
+  }
   FakePlatform p;
   ImageRef image = make_image(20, 10, busy_pixel);
 };
@@ -37,15 +50,40 @@ TEST_F(SaveWithPanel, ProposesTheDefaultNameForTheFormatInTheSaveFolder) {
   } cases[] = {{"png", ".png"}, {"jpg", ".jpg"}, {"JPG", ".png"}, {"gif", ".png"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
-    Settings s = settings_snapshot();
-    s.format = c.format;
-    set_settings_for_testing(s);
-    p.save_panel.runs.clear();
-    save_image_with_panel(image);
-    ASSERT_EQ(p.save_panel.runs.size(), 1u);
-    EXPECT_EQ(p.save_panel.runs[0].first, home_ + "/Shots");
-    EXPECT_TRUE(p.save_panel.runs[0].second.starts_with("Screenshot "));
-    EXPECT_TRUE(p.save_panel.runs[0].second.ends_with(c.extension));
+    const auto [folder, name] = dialog_start([&](Settings& s) { s.format = c.format; });
+    EXPECT_EQ(folder, home_ + "/Shots");
+    EXPECT_TRUE(name.starts_with("Screenshot "));
+    EXPECT_TRUE(name.ends_with(c.extension));
+  }
+}
+
+// The dialog never starts in a folder that is not there (it would open in
+// the working folder): a missing save folder's nearest existing parent is
+// taken, else the home folder.
+TEST_F(SaveWithPanel, AMissingSaveFolderStartsTheDialogAtItsNearestExistingParentElseAtHome) {
+  write_file(home_ + "/file", "not a folder");
+  fs::create_symlink(home_ + "/Other", home_ + "/to-other");
+  fs::create_symlink(home_ + "/gone", home_ + "/dangling");
+  struct Case {
+    std::string save_dir, start;
+  } cases[] = {
+      {home_ + "/Shots", home_ + "/Shots"},
+      {home_ + "/Shots/", home_ + "/Shots/"},
+      {home_ + "/to-other", home_ + "/to-other"},
+      {home_ + "/Shots/Missing/Deeper", home_ + "/Shots"},
+      {home_ + "/file", home_},
+      {home_ + "/file/x", home_},
+      {home_ + "/dangling/x", home_},
+      {"/kv-no-such-folder/x", "/"},
+      {"Shots", home_},
+      {"", home_},
+  };
+  // A relative path is not taken from the working folder either.
+  fs::current_path(home_);
+  p.save_panel.answer = std::nullopt;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.save_dir);
+    EXPECT_EQ(dialog_start([&](Settings& s) { s.save_dir = c.save_dir; }).first, c.start);
   }
 }
 

@@ -89,6 +89,27 @@ TEST_F(CaptureCommand, AFileThatCannotBeWrittenEndsWithOneAfterTheLines) {
   EXPECT_EQ(r.err, "couldn't write " + out + ": No such file or directory (os error 2)\n");
 }
 
+// A device takes the image as it is: /dev/null, and standard output (a
+// pipe here) after the lines.
+TEST_F(CaptureCommand, TheImageGoesIntoADevice) {
+  XvfbSession x;
+  const CommandOutcome null = capture_test(x.environment(), "/dev/null");
+  EXPECT_EQ(null.status, 0) << null.err;
+  EXPECT_EQ(without_times(null.out), "screen 0: 1280x720 in N ms\n");
+  EXPECT_EQ(null.err, "");
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+  const CommandOutcome out = capture_test(x.environment(), "/dev/stdout");
+  EXPECT_EQ(out.status, 0) << out.err;
+  const size_t end_of_line = out.out.find('\n') + 1;
+  EXPECT_EQ(without_times(out.out.substr(0, end_of_line)), "screen 0: 1280x720 in N ms\n");
+  const auto image = decode_png(out.out.substr(end_of_line));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 1280u);
+  EXPECT_EQ(image->height, 720u);
+  EXPECT_TRUE(names().empty());
+}
+
 TEST_F(CaptureCommand, WithoutADisplayItSaysSoAndEndsWithOneAtOnce) {
   struct Case {
     std::vector<std::string> env;

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
+#include <sys/stat.h>
+
 #include <regex>
 
 #include "platform/qt/fonts.h"
@@ -14,6 +16,7 @@
 #include "selftest/run_command.h"
 #include "selftest/temp_folder.h"
 #include "support/draw_scenes.h"
+#include "support/special_files.h"
 
 namespace kv {
 namespace {
@@ -152,6 +155,77 @@ TEST_F(SelfTestCommand, RenderTestWritesJpegByTheExtensionAndReportsAWriteFailur
   EXPECT_EQ(names(), std::vector<std::string>{"render.jpg"}) << "nothing else written";
 }
 
+// A character device or a pipe takes the image as it is and stays what it
+// was; a folder and a socket are refused with a reason.
+TEST_F(SelfTestCommand, RenderTestWritesIntoDevicesAndPipes) {
+  const std::string line = "rendered 1520x880 in [0-9]+\\.[0-9] ms\n";
+  const CommandOutcome null = kestrovin({"--render-test", "/dev/null"});
+  EXPECT_EQ(null.status, 0) << null.err;
+  EXPECT_TRUE(std::regex_match(null.out, std::regex(line))) << null.out;
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+  // Standard output is a pipe here: the line, then the image.
+  const CommandOutcome out = kestrovin({"--render-test", "/dev/stdout"});
+  EXPECT_EQ(out.status, 0) << out.err;
+  const size_t end_of_line = out.out.find('\n') + 1;
+  EXPECT_TRUE(std::regex_match(out.out.substr(0, end_of_line), std::regex(line))) << out.out.substr(0, 80);
+  const auto piped = decode_png(out.out.substr(end_of_line));
+  ASSERT_TRUE(piped);
+  EXPECT_EQ(piped->width, 1520u);
+  EXPECT_EQ(piped->height, 880u);
+
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  {
+    PipeReader reader(path("fifo"));
+    const CommandOutcome fifo = kestrovin({"--render-test", path("fifo")});
+    EXPECT_EQ(fifo.status, 0) << fifo.err;
+    const auto read = decode_png(reader.bytes());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->bgra, piped->bgra);
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(path("fifo")));
+
+  const BoundSocket sock(path("sock"));
+  ASSERT_TRUE(sock.ok());
+  std::filesystem::create_directory(path("folder"));
+  struct Case {
+    std::string target, err;
+  } refused[] = {{path("sock"), "Is a socket, not a file\n"}, {path("folder"), "Is a directory (os error 21)\n"}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.target);
+    const CommandOutcome r = kestrovin({"--render-test", c.target});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"fifo", "folder", "sock"}));
+}
+
+// An image argument that is not a regular file (a pipe nobody writes to,
+// a device that never ends) is refused at once, never read.
+TEST_F(SelfTestCommand, AnImageThatIsNotARegularFileIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(path("out"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string image;
+  } cases[] = {
+      {{"--ocr-test", path("fifo")}, path("fifo")},
+      {{"--ocr-test", "/dev/zero"}, "/dev/zero"},
+      {{"--render-overlay", path("out"), path("fifo")}, path("fifo")},
+      {{"--render-overlay", path("out"), "/dev/zero"}, "/dev/zero"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.image);
+    std::vector<std::string> argv{KV_APP_PATH};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const CommandOutcome r = run_command(argv, {"-DISPLAY"}, "", 30);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "couldn't load " + c.image + ": not a regular file\n");
+  }
+  EXPECT_TRUE(names("out").empty());
+}
+
 TEST_F(SelfTestCommand, OverlayScenesOverTheTestPage) {
   const CommandOutcome r = kestrovin({"--render-overlay", dir.string()});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -280,7 +354,7 @@ TEST_F(SelfTestCommand, OcrTestOfABlankImagePrintsAnEmptyLineAndOfNoImageSaysSo)
       {"not an image", {"--ocr-test", path("not-an-image.png")}, 1, "", "couldn't load " + path("not-an-image.png") + "\n"},
       {"missing", {"--ocr-test", path("missing.png")}, 1, "", "couldn't load " + path("missing.png") + "\n"},
       {"no argument", {"--ocr-test"}, 1, "", "couldn't load \n"},
-      {"a folder", {"--ocr-test", dir.string()}, 1, "", "couldn't load " + dir.string() + "\n"},
+      {"a folder", {"--ocr-test", dir.string()}, 1, "", "couldn't load " + dir.string() + ": not a regular file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

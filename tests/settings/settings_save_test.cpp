@@ -204,13 +204,13 @@ TEST_F(SettingsSave, ALinkIsFollowedOnlyToARegularFileOrAMissingOne) {
     // No temporary file is left anywhere.
     for (const auto& f : {folder(), other})
       for (auto& e : fs::directory_iterator(f, ec))
-        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+        EXPECT_FALSE(e.path().filename().string().starts_with(".kv-")) << e.path();
   }
   fs::remove_all(other);
 }
 
-// Temporary files of saves that were killed half way are removed by the
-// next save. Only names that a save makes for this file, of processes no
+// Temporary files of writes that were killed half way are removed by the
+// next save into the folder. Only names that a write makes, of processes no
 // longer running, are removed.
 TEST_F(SettingsSave, LeftoverTemporaryFilesAreRemoved) {
   const pid_t child = fork();
@@ -218,18 +218,19 @@ TEST_F(SettingsSave, LeftoverTemporaryFilesAreRemoved) {
   ASSERT_GT(child, 0);
   ASSERT_EQ(waitpid(child, nullptr, 0), child);
   const std::string dead = std::to_string(child), live = std::to_string(getppid());
-  const std::string leftovers[] = {".settings.toml.tmp-" + dead + "-0", ".settings.toml.tmp-" + dead + "-17"};
+  const std::string leftovers[] = {".kv-" + dead + "-0", ".kv-" + dead + "-17"};
   const std::string kept[] = {
-      ".settings.toml.tmp-" + live + "-3",  // a save of a running process
-      ".settings.toml.tmp-notes",
-      ".settings.toml.tmp-" + dead + "-0x",
-      ".settings.toml.tmp-" + dead,
-      ".other.toml.tmp-" + dead + "-0",
-      "settings.toml.tmp-" + dead + "-0",
+      ".kv-" + live + "-3",  // a write of a running process
+      ".kv-notes",
+      ".kv-" + dead + "-0x",
+      ".kv-" + dead,
+      ".kv-" + dead + "-",
+      ".kv--0",
+      "kv-" + dead + "-0",
   };
   for (const auto& name : leftovers) write_file(folder() + "/" + name, "hotkey = \"f13\"\n");
   for (const auto& name : kept) write_file(folder() + "/" + name, "mine");
-  const std::string kept_folder = ".settings.toml.tmp-" + dead + "-5";
+  const std::string kept_folder = ".kv-" + dead + "-5";
   std::filesystem::create_directories(folder() + "/" + kept_folder);
   update_settings([](Settings&) {});
   EXPECT_EQ(read_file(file()), default_text());

@@ -207,5 +207,22 @@ TEST_F(SettingsActions, ChooseFolderStartsAtTheSaveFolderAndACancelWritesNothing
   EXPECT_EQ(checked("Save Folder"), "Other: ~/New Folder");
 }
 
+// The save folder goes to the file browser; when that fails, a toast says
+// why.
+TEST_F(SettingsActions, RevealFolderOpensTheSaveFolderAndToastsWhyItCouldNot) {
+  Settings s = settings_snapshot();
+  s.save_dir = "/srv/shots";
+  set_settings_for_testing(s);
+  run("revealFolder:", std::nullopt);
+  EXPECT_EQ(p.app.opened, std::vector<std::string>{"/srv/shots"});
+  EXPECT_EQ(toast(), "");
+
+  p.app.open_failure = "no program to open it is installed";
+  run("revealFolder:", std::nullopt);
+  EXPECT_EQ(p.app.opened.size(), 2u);
+  EXPECT_EQ(toast(), open_folder_failure_message("no program to open it is installed"));
+  EXPECT_FALSE(written());
+}
+
 }  // namespace
 }  // namespace kv

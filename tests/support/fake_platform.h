@@ -149,14 +149,14 @@ class FakeApplication : public Application {
   void activate() override { ++activations; }
   void terminate() override { ++terminations; }
   void order_front_about_panel() override { ++about_panels; }
-  bool open_url(const std::string& url) override {
+  void open_url(const std::string& url, std::function<void(const std::string& reason)> on_failure) override {
     opened.push_back(url);
-    return open_result;
+    if (open_failure && on_failure) on_failure(*open_failure);
   }
   void set_cursor(CursorKind c) override { cursors.push_back(c); }
 
   int activations = 0, terminations = 0, about_panels = 0;
-  bool open_result = true;
+  std::optional<std::string> open_failure;  // the reason every open fails with
   std::vector<std::string> opened;
   std::vector<CursorKind> cursors;
 };

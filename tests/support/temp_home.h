@@ -34,7 +34,7 @@ class TempHome : public ::testing::Test {
     std::filesystem::current_path(cwd_, ec);
     // Put back write permission wherever a test took it away.
     for (auto& e : std::filesystem::recursive_directory_iterator(home_, ec))
-      if (e.is_directory() && !e.is_symlink())
+      if (!e.is_symlink(ec) && e.is_directory(ec))
         std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(home_, ec);

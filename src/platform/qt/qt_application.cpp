@@ -2,12 +2,12 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
-#include <QUrl>
 
 #include "platform/qt/viewfinder_icon.h"
+#include "platform/xdg/xdg_open.h"
 
 namespace kv {
 
@@ -34,10 +34,30 @@ void QtApplication::order_front_about_panel() {
   box->activateWindow();
 }
 
-bool QtApplication::open_url(const std::string& url) {
-  const QString s = QString::fromStdString(url);
-  const QUrl u = s.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(s) : QUrl(s);
-  return u.isValid() && QDesktopServices::openUrl(u);
+void QtApplication::open_url(const std::string& url, std::function<void(const std::string& reason)> on_failure) {
+  // Not owned by anything: a process that outlives the program (xdg-open
+  // can wait for the program it started) is left running, not killed.
+  auto* process = new QProcess;
+  // Its messages go where the program's own go.
+  process->setProcessChannelMode(QProcess::ForwardedChannels);
+  process->setStandardInputFile(QProcess::nullDevice());
+  auto fail = [on_failure](const std::string& reason) {
+    if (on_failure) on_failure(reason);
+  };
+  QObject::connect(process, &QProcess::errorOccurred, process, [process, fail](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    fail(xdg_open_start_failure_reason(process->errorString().toStdString()));
+    process->deleteLater();
+  });
+  QObject::connect(process, &QProcess::finished, process,
+                   [process, fail](int exit_code, QProcess::ExitStatus status) {
+                     if (status == QProcess::CrashExit)
+                       fail(std::string(kXdgOpen) + " was ended by a signal");
+                     else if (exit_code != 0)
+                       fail(xdg_open_failure_reason(exit_code));
+                     process->deleteLater();
+                   });
+  process->start(QString::fromLatin1(kXdgOpen), {QString::fromStdString(url)});
 }
 
 void QtApplication::set_cursor(CursorKind cursor) {

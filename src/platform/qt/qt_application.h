@@ -12,7 +12,8 @@ class QtApplication : public Application {
   void activate() override;
   void terminate() override;
   void order_front_about_panel() override;
-  bool open_url(const std::string& url) override;
+  // Runs xdg-open, which reports how it went by its exit status.
+  void open_url(const std::string& url, std::function<void(const std::string& reason)> on_failure) override;
   void set_cursor(CursorKind cursor) override;
 };
 

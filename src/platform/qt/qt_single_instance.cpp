@@ -9,11 +9,10 @@
 #include <thread>
 
 #include <QByteArray>
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
+#include "base/text.h"
 #include "platform/session_backend.h"
 
 namespace kv {
@@ -26,22 +25,11 @@ constexpr char kAnswer[] = "ok\n";
 // does not answer yet (it may still be starting).
 constexpr std::chrono::seconds kHandOverPatience{5};
 
-// The socket's path, per user and display; the lock file is beside it.
-QString socket_path() {
-  const BackendChoice choice = session_backend_from_environment();
-  QString display = QString::fromStdString(session_display_name(choice.backend.value_or(SessionBackend::x11)));
-  display.replace(QLatin1Char('/'), QLatin1Char('_'));
-  const QString base = QStringLiteral("kestrovin-%1-%2").arg(getuid()).arg(display);
-  // In the user's runtime folder when there is one, so other users cannot
-  // take or answer it.
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (folder.isEmpty()) folder = QDir::tempPath();
-  return folder + QLatin1Char('/') + base;
-}
-
 }  // namespace
 
-SingleInstance::SingleInstance() : socket_name_(socket_path()), lock_path_(socket_name_ + QStringLiteral(".lock")) {}
+SingleInstance::SingleInstance() : folder_(open_runtime_folder()) {
+  socket_name_ = QString::fromStdString(join_path(folder_.path, single_instance_name()));
+}
 
 SingleInstance::~SingleInstance() {
   server_.reset();
@@ -49,16 +37,8 @@ SingleInstance::~SingleInstance() {
 }
 
 bool SingleInstance::try_lock() {
-  if (lock_fd_ < 0) {
-    const QByteArray path = lock_path_.toLocal8Bit();
-    // Never through a symbolic link; a folder in the lock's place locks as
-    // well as a file. Not inherited by programs the application starts,
-    // which would keep the lock after it quits.
-    lock_fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lock_fd_ < 0 && errno == EISDIR) lock_fd_ = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    // Without a lock file nothing can decide: this launch runs.
-    if (lock_fd_ < 0) return true;
-  }
+  // Without a lock file nothing can decide: this launch runs.
+  if (lock_fd_ < 0) return true;
   if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) return true;
   return errno != EWOULDBLOCK && errno != EINTR;
 }
@@ -78,6 +58,13 @@ bool SingleInstance::hand_over(Request request) {
 }
 
 SingleInstance::Claim SingleInstance::claim(Request request) {
+  problem_ = folder_.problem;
+  if (problem_.empty() && lock_fd_ < 0) {
+    LockFile lock = open_lock_file(folder_, single_instance_name() + ".lock");
+    problem_ = std::move(lock.problem);
+    lock_fd_ = lock.fd;
+  }
+  if (!problem_.empty()) return Claim::refused;
   const auto give_up = std::chrono::steady_clock::now() + kHandOverPatience;
   for (;;) {
     if (try_lock()) return Claim::ours;
