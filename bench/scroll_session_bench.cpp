@@ -61,9 +61,13 @@ struct Page {
     }
     std::memcpy(bytes.get() + size_t{kPeriod} * kStride, bytes.get(), size_t{kHeight} * kStride);
   }
-  // The area with page row `top` at its top, sharing the page's bytes.
+  // The area with page row `top` at its top, its rows marked with their
+  // page rows where they are (made outside the timing), sharing the page's
+  // bytes.
   kv::ImageRef at(uint32_t top) const {
-    std::shared_ptr<const uint8_t[]> view(bytes, bytes.get() + (top % kPeriod) * kStride);
+    uint8_t* first = bytes.get() + (top % kPeriod) * kStride;
+    mark_rows(first, kStride, top, kHeight);
+    std::shared_ptr<const uint8_t[]> view(bytes, first);
     return kv::Image::make_bgra(kWidth, kHeight, kStride, view, kStride * kHeight);
   }
 };
@@ -162,11 +166,13 @@ struct Platform {
   kv::Service<kv::Pasteboard>::Scoped s6{&pasteboard};
 };
 
-// Hands the frame of the page's current position at once, as a capture
-// that has already been taken.
+// Hands the frame made ready beforehand at once, as a capture that has
+// already been taken.
 struct PageScreenshots : kv::ScreenshotService {
   uint32_t top = 0;
-  void captureImageInRect(kv::Rect, std::function<void(kv::ImageRef)> completion) override { completion(page().at(top)); }
+  kv::ImageRef ready;
+  void prepare() { ready = page().at(top); }
+  void captureImageInRect(kv::Rect, std::function<void(kv::ImageRef)> completion) override { completion(ready); }
 };
 
 const kv::Rect kArea{0, 0, kWidth, kHeight};  // points at scale 1 on the bench's screen
@@ -200,6 +206,11 @@ struct PageScreen {
   void show(uint32_t top) {
     xcb_copy_area(x.connection(), pixmap, x.root(), gc, 0, static_cast<int16_t>(top % kPeriod), 0, 0, kWidth,
                   kHeight);
+    // The rows' marks, in the first two pixels of each.
+    std::vector<uint8_t> marks(size_t{8} * kHeight, 0);
+    mark_rows(marks.data(), 8, top, kHeight);
+    xcb_put_image(x.connection(), XCB_IMAGE_FORMAT_Z_PIXMAP, x.root(), gc, 2, kHeight, 0, 0, 0, 24,
+                  static_cast<uint32_t>(marks.size()), marks.data());
     x.sync();
   }
 };
@@ -283,12 +294,16 @@ void BM_ScrollFrameMainThread(benchmark::State& state) {
       state.PauseTiming();
       kv::cancel_scroll_capture();
       shots.top = 0;
+      shots.prepare();
       kv::start_scroll_capture(kArea, 1);
       p.dispatch.run_one();  // the first frame
       fresh = false;
       state.ResumeTiming();
     }
+    state.PauseTiming();
     shots.top += kStep;
+    shots.prepare();
+    state.ResumeTiming();
     p.clock.next_frame();
     kv::capture_scroll_frame();
     p.dispatch.run_one();

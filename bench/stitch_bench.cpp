@@ -41,11 +41,15 @@ struct Page {
     std::memcpy(bytes.get() + size_t{kPeriod} * kWidth * 4, bytes.get(), size_t{kHeight} * kWidth * 4);
   }
 
-  // The capture of the area with page row `top` at its top.
+  // The capture of the area with page row `top` at its top, its rows
+  // marked with their page rows: the page's own bytes, marked where they
+  // are (made outside the timing; the stitcher copies what it keeps).
   kv::PixelBuffer at(uint32_t top) const {
     kv::PixelBuffer pb;
     const size_t stride = size_t{kWidth} * 4;
-    pb.bytes = std::shared_ptr<const uint8_t[]>(bytes, bytes.get() + (top % kPeriod) * stride);
+    uint8_t* first = bytes.get() + (top % kPeriod) * stride;
+    mark_rows(first, stride, top, kHeight);
+    pb.bytes = std::shared_ptr<const uint8_t[]>(bytes, first);
     pb.length = stride * kHeight;
     pb.width = kWidth;
     pb.height = kHeight;
@@ -112,12 +116,15 @@ void scroll(benchmark::State& state, Stitch stitch_one) {
       state.PauseTiming();
       stitch = kv::StitchState();
       top = 0;
-      stitch_one(stitch, top);
+      stitch_one(stitch, page().at(top));
       fresh = false;
       state.ResumeTiming();
     }
     top += kStep;
-    const auto outcome = stitch_one(stitch, top);
+    state.PauseTiming();
+    const kv::PixelBuffer frame = page().at(top);
+    state.ResumeTiming();
+    const auto outcome = stitch_one(stitch, frame);
     if (outcome == kv::ScrollFrameOutcome::HeightLimit) fresh = true;
     else if (outcome != kv::ScrollFrameOutcome::Appended) state.SkipWithError("frame not appended");
   }
@@ -127,16 +134,17 @@ void scroll(benchmark::State& state, Stitch stitch_one) {
 // One frame through the per-frame entry while the user scrolls:
 // conversion, hashing, header and footer, index, votes, checks, append.
 void BM_StitchScrollingFrame(benchmark::State& state) {
-  scroll(state, [](kv::StitchState& s, uint32_t top) { return kv::stitch_pixel_buffer(s, page().at(top)); });
+  scroll(state, [](kv::StitchState& s, const kv::PixelBuffer& frame) { return kv::stitch_pixel_buffer(s, frame); });
 }
 BENCHMARK(BM_StitchScrollingFrame)->Unit(benchmark::kMillisecond);
 
 // One frame while the user holds still: identical to the reference.
 void BM_StitchStillFrame(benchmark::State& state) {
   kv::StitchState stitch;
-  kv::stitch_pixel_buffer(stitch, page().at(0));
+  const kv::PixelBuffer still = page().at(0);
+  kv::stitch_pixel_buffer(stitch, still);
   for (auto _ : state) {
-    if (kv::stitch_pixel_buffer(stitch, page().at(0)) != kv::ScrollFrameOutcome::NothingNew)
+    if (kv::stitch_pixel_buffer(stitch, still) != kv::ScrollFrameOutcome::NothingNew)
       state.SkipWithError("frame not identical");
   }
   state.SetBytesProcessed(state.iterations() * kFrameBytes);
@@ -146,10 +154,11 @@ BENCHMARK(BM_StitchStillFrame)->Unit(benchmark::kMillisecond);
 // The first two frames of a session together: their buffers and the
 // image's first rows are new memory.
 void BM_StitchSessionStart(benchmark::State& state) {
+  const kv::PixelBuffer first = page().at(0), second = page().at(kStep);
   for (auto _ : state) {
     kv::StitchState stitch;
-    kv::stitch_pixel_buffer(stitch, page().at(0));
-    if (kv::stitch_pixel_buffer(stitch, page().at(kStep)) != kv::ScrollFrameOutcome::Appended)
+    kv::stitch_pixel_buffer(stitch, first);
+    if (kv::stitch_pixel_buffer(stitch, second) != kv::ScrollFrameOutcome::Appended)
       state.SkipWithError("frame not appended");
     state.PauseTiming();
     stitch = kv::StitchState();  // frees outside the timing
