@@ -83,7 +83,7 @@ class Coverage {
 // that presses its keys and listens to the root's damage.
 class TrayApp {
  public:
-  TrayApp() : x_(session_options()) {
+  TrayApp() : x_(kv::testing::desktop_session(kWidth, kHeight)) {
     paint_desktop();
     // KV_BENCH_APP names another build of the application to measure.
     app_ = std::make_unique<kv::testing::LaunchedApp>(x_, std::getenv("KV_BENCH_APP") ? std::getenv("KV_BENCH_APP")
@@ -152,14 +152,6 @@ class TrayApp {
   kv::testing::LaunchedApp& launched() { return *app_; }
 
  private:
-  static kv::testing::XvfbOptions session_options() {
-    kv::testing::XvfbOptions o;
-    o.width = kWidth;
-    o.height = kHeight;
-    o.window_manager = true;
-    o.tray = true;
-    return o;
-  }
 
   // A desktop with some windows; the pointer rests on one of them, so the
   // overlay opens with its highlight fading in.

@@ -44,7 +44,7 @@ double cpu_seconds(pid_t pid) {
 
 class ScrollingApp {
  public:
-  ScrollingApp() : x_(options()) {
+  ScrollingApp() : x_(kv::testing::desktop_session(kWidth, kHeight)) {
     // A still window under the area: varied pixels, as a page of text.
     kv::testing::TestWindowSpec w;
     w.x = 100, w.y = 100, w.width = 2400, w.height = 1500;
@@ -74,7 +74,7 @@ class ScrollingApp {
     bool opened = false;
     for (int attempt = 0; attempt < 40 && !opened; ++attempt) {
       keyboard_->keys({kSuper, kShift, '2'});
-      opened = XvfbSession::wait_until([&] { return window_of(kWidth, kHeight, true); }, 1);
+      opened = XvfbSession::wait_until([&] { return window_with_role("overlay"); }, 1);
     }
     if (!opened) throw std::runtime_error("the shortcut never opened an overlay");
     pointer(300, 200);
@@ -83,19 +83,11 @@ class ScrollingApp {
     pointer(2300, 1400);
     button(false);
     keyboard_->keys({'s'});
-    if (!XvfbSession::wait_until([&] { return window_of(330, 44, false); }, 10))
+    if (!XvfbSession::wait_until([&] { return window_with_role("scroll-controls"); }, 10))
       throw std::runtime_error("no scrolling capture panel");
   }
 
  private:
-  static kv::testing::XvfbOptions options() {
-    kv::testing::XvfbOptions o;
-    o.width = kWidth;
-    o.height = kHeight;
-    o.window_manager = true;
-    o.tray = true;
-    return o;
-  }
   void pointer(int x, int y) {
     xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<int16_t>(x),
                         static_cast<int16_t>(y), 0);
@@ -108,31 +100,31 @@ class ScrollingApp {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
-  // A viewable window of that size anywhere in the tree.
-  bool window_of(int width, int height, bool override_redirect) {
+  // A viewable window whose WM_WINDOW_ROLE is `role`, anywhere in the tree.
+  bool window_with_role(const std::string& role) {
+    auto* atom = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, 14, "WM_WINDOW_ROLE"), nullptr);
+    const xcb_atom_t role_atom = atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(atom);
     std::vector<xcb_window_t> todo{root_};
-    while (!todo.empty()) {
+    bool found = false;
+    while (!todo.empty() && !found) {
       const xcb_window_t w = todo.back();
       todo.pop_back();
       auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
       if (!tree) continue;
       const xcb_window_t* kids = xcb_query_tree_children(tree);
-      for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+      for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
         todo.push_back(kids[i]);
         auto* a = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, kids[i]), nullptr);
-        auto* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, kids[i]), nullptr);
-        const bool match = a && g && a->map_state == XCB_MAP_STATE_VIEWABLE &&
-                           a->override_redirect == override_redirect && g->width == width && g->height == height;
+        auto* p = xcb_get_property_reply(c_, xcb_get_property(c_, 0, kids[i], role_atom, XCB_ATOM_STRING, 0, 32), nullptr);
+        found = a && a->map_state == XCB_MAP_STATE_VIEWABLE && p &&
+                std::string(static_cast<const char*>(xcb_get_property_value(p)), xcb_get_property_value_length(p)) == role;
         std::free(a);
-        std::free(g);
-        if (match) {
-          std::free(tree);
-          return true;
-        }
+        std::free(p);
       }
       std::free(tree);
     }
-    return false;
+    return found;
   }
 
   XvfbSession x_;

@@ -19,6 +19,15 @@ extern char** environ;
 
 namespace kv::testing {
 
+XvfbOptions desktop_session(int width, int height) {
+  XvfbOptions o;
+  o.width = width;
+  o.height = height;
+  o.window_manager = true;
+  o.tray = true;
+  return o;
+}
+
 LaunchedApp::LaunchedApp(const XvfbSession& x, const std::string& program) {
   char tmpl[] = "/tmp/kv-bench-home.XXXXXX";
   if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");

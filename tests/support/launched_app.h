@@ -17,6 +17,10 @@
 
 namespace kv::testing {
 
+// A private X session as a desktop has one: `width` x `height`, a window
+// manager and a tray host.
+XvfbOptions desktop_session(int width, int height);
+
 class LaunchedApp {
  public:
   // Starts `program` on the session's display; throws std::runtime_error
