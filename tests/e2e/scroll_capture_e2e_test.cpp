@@ -139,9 +139,10 @@ TEST_F(ScrollCaptureE2E, QuitFromTheTrayMenuEndsTheApplicationDuringACapture) {
   ASSERT_NO_FATAL_FAILURE(place_page(300, 200, 1));
   ASSERT_NO_FATAL_FAILURE(start_from_menu());
   ASSERT_TRUE(status_becomes(captured(0)));
-  click_button(250 + 35);  // Done
+  click_button(285);  // Done
   ASSERT_TRUE(windows_gone());
-  ASSERT_TRUE(XvfbSession::wait_until([&] { return pin_of(sp::kWidth, sp::kWindowRows).has_value(); }, 10)) << s.app_log();
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return pin_of(sp::kWidth, sp::kWindowRows).has_value(); }, 10))
+      << s.app_log();
 
   ASSERT_NO_FATAL_FAILURE(start_from_menu());
   scroll(2);
