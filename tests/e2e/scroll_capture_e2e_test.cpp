@@ -139,7 +139,7 @@ TEST_F(ScrollCaptureE2E, QuitFromTheTrayMenuEndsTheApplicationDuringACapture) {
   ASSERT_NO_FATAL_FAILURE(place_page(300, 200, 1));
   ASSERT_NO_FATAL_FAILURE(start_from_menu());
   ASSERT_TRUE(status_becomes(captured(0)));
-  click_button(285);  // Done
+  click_done();
   ASSERT_TRUE(windows_gone());
   ASSERT_TRUE(XvfbSession::wait_until([&] { return pin_of(sp::kWidth, sp::kWindowRows).has_value(); }, 10))
       << s.app_log();
