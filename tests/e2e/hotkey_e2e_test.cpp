@@ -146,7 +146,7 @@ TEST(HotkeyE2E, ChoosingATakenShortcutKeepsTheOneBefore) {
 // let go, it works and is checked.
 TEST(HotkeyE2E, AStoredShortcutTakenAtLaunchShowsNoneActiveAndWorksAgainOnceFree) {
   AppSession s;
-  const std::filesystem::path folder = s.home() + "/Library/Application Support/Kestrovin";
+  const std::filesystem::path folder = s.home() + "/.config/kestrovin";
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "settings.toml") << "hotkey = \"ctrl_shift_2\"\n";
   const std::string stored = s.settings_text();
