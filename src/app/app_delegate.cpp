@@ -43,7 +43,9 @@ void KestrovinAppDelegate::applicationDidFinishLaunching() {
   }
   load_updater();
   build_status_menu(*this);
-  register_hotkey();
+  // A stored shortcut that another program holds stays stored, for the next
+  // launch; the menu shows that none is active.
+  if (!register_hotkey()) build_status_menu(*this);
   if (!Service<ScreenAccess>::get().preflight()) {
     show_permission_alert();
     return;
@@ -100,9 +102,13 @@ void KestrovinAppDelegate::setHotkey(const MenuItem* sender) {
   // A negative tag, taken as unsigned, is above the table too.
   const uint64_t row = static_cast<uint64_t>(sender->tag);
   if (row >= hotkey_choice_count()) return;
-  const std::string id(hotkey_choice_at(row).id);
-  update_settings([&id](Settings& s) { s.hotkey = id; });
-  register_hotkey();
+  const HotkeyChoice& choice = hotkey_choice_at(row);
+  // Stored only once it works: a combination another program holds leaves
+  // the shortcut in place registered, stored and checked.
+  if (register_hotkey(choice)) {
+    const std::string id(choice.id);
+    update_settings([&id](Settings& s) { s.hotkey = id; });
+  }
   build_status_menu(*this);
 }
 

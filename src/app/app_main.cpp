@@ -21,6 +21,7 @@
 #include "hotkey/hotkey.h"
 #include "overlay/draw/annotation_renderer.h"
 #include "overlay/editor/overlay_state.h"
+#include "pin/pin.h"
 #include "platform/qt/qt_single_instance.h"
 #include "platform/session_backend.h"
 #include "platform/x11/x_connection.h"
@@ -135,6 +136,7 @@ int app_main(int argc, char** argv) {
   // Windows go before the platform they live on.
   hide_toast();
   take_scroll_session();
+  close_all_pins();
   if (auto overlay = overlay_slot().try_borrow_mut()) overlay->value().reset();
   return status;
 }

@@ -3,6 +3,7 @@
 #include "base/service.h"
 #include "base/text.h"
 #include "hotkey/hotkey_choice.h"
+#include "hotkey/hotkey_status.h"
 #include "platform/key_grab.h"
 #include "platform/login_item.h"
 #include "platform/screen_access.h"
@@ -56,7 +57,9 @@ bool desktop_chooses_shortcut() {
   return grab && !grab->grabs_keys();
 }
 
-std::shared_ptr<Menu> shortcut_menu(MenuTarget* target, const Settings& s) {
+// `active`: whether the stored shortcut works; when another program holds
+// it, no row is on.
+std::shared_ptr<Menu> shortcut_menu(MenuTarget* target, const Settings& s, bool active) {
   auto menu = std::make_shared<Menu>();
   if (desktop_chooses_shortcut()) {
     // Two lines of information, no choice.
@@ -67,7 +70,7 @@ std::shared_ptr<Menu> shortcut_menu(MenuTarget* target, const Settings& s) {
   for (size_t row = 0; row < hotkey_choice_count(); ++row) {
     const HotkeyChoice& c = hotkey_choice_at(row);
     menu->add_item(with_tag_and_state(make_menu_item(target, c.label, "setHotkey:", ""),
-                                      static_cast<int64_t>(row), c.id == s.hotkey));
+                                      static_cast<int64_t>(row), active && c.id == s.hotkey));
   }
   return menu;
 }
@@ -112,19 +115,21 @@ std::shared_ptr<Menu> make_status_menu(MenuTarget* target, bool has_updater) {
   auto menu = std::make_shared<Menu>();
   menu->autoenables_items = false;  // every top item always enabled
 
+  const bool shortcut_active = !hotkey_unavailable();
   const HotkeyChoice choice = hotkey_choice_for_id(s.hotkey);
   const bool desktop_shortcut = desktop_chooses_shortcut();
+  const bool shows_key = shortcut_active && !desktop_shortcut;
   MenuItem capture = make_menu_item(target, "Capture Area", "capture:",
-                                    desktop_shortcut ? "" : menu_key_equivalent(choice.key_code));
+                                    shows_key ? menu_key_equivalent(choice.key_code) : "");
   // Set also when 0 (F13), so that item shows the key alone.
-  if (!desktop_shortcut) capture.key_equivalent_modifier_mask = menu_modifier_mask(choice.modifiers);
+  if (shows_key) capture.key_equivalent_modifier_mask = menu_modifier_mask(choice.modifiers);
   menu->add_item(std::move(capture));
   menu->add_item(make_menu_item(target, "Capture Text (OCR)", "captureText:", ""));
   menu->add_item(make_menu_item(target, "Pin Area to Screen", "capturePin:", ""));
   menu->add_item(make_menu_item(target, "Scrolling Capture", "captureScroll:", ""));
   menu->add_item(MenuItem::separator_item());
 
-  menu->add_item(submenu_item(target, "Shortcut", shortcut_menu(target, s)));
+  menu->add_item(submenu_item(target, "Shortcut", shortcut_menu(target, s, shortcut_active)));
   menu->add_item(submenu_item(target, "Save Folder", save_folder_menu(target, s)));
   menu->add_item(submenu_item(target, "Format", format_menu(target, s)));
 

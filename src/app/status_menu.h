@@ -29,8 +29,10 @@ std::string menu_key_equivalent(uint32_t key_code);
 uint64_t menu_modifier_mask(uint32_t hotkey_modifiers);
 
 // The whole status menu, every action aimed at `target`. Reads a settings
-// snapshot, HOME, the login item status (0 without a service), screen
-// access (granted without a service) and whether an updater exists.
+// snapshot, HOME, whether the stored shortcut works (no shortcut row on and
+// no key on "Capture Area" when another program holds it), the login item
+// status (0 without a service), screen access (granted without a service)
+// and whether an updater exists.
 std::shared_ptr<Menu> make_status_menu(MenuTarget* target, bool has_updater = updater_loaded());
 
 }  // namespace kv

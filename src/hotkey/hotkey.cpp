@@ -1,6 +1,7 @@
 #include "hotkey/hotkey.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "base/slot.h"
 #include "scroll/scroll_session.h"
 #include "hotkey/hotkey_choice.h"
+#include "hotkey/hotkey_status.h"
 #include "platform/modal_windows.h"
 #include "scroll/scroll_session_slot.h"
 #include "settings/settings.h"
@@ -22,6 +24,9 @@ struct HotkeyRegistration {
   HotKeyRef reference = 0;
   uint32_t id = 0;
   void (*action)() = nullptr;
+  // The combination, to register it again when a new one is refused.
+  uint32_t key_code = 0;
+  uint32_t modifiers = 0;
 };
 
 Slot<std::vector<HotkeyRegistration>>& registration_slot() {
@@ -39,10 +44,20 @@ Slot<bool>& handler_installed_slot() {
 
 int handle_event(const HotKeyEvent& event) { return on_hotkey_event(event); }
 
+// Registers one combination under the program's hot-key id and lists it.
+bool grab_and_list(KeyGrab& grab, uint32_t key_code, uint32_t modifiers) {
+  HotKeyRef ref = 0;
+  if (grab.register_hot_key(key_code, modifiers, {kHotkeySignature, kHotkeyId}, &ref) != KeyGrabStatus::ok)
+    return false;
+  auto list = registration_slot().borrow_mut("shortcut registration");
+  if (!list.value()) list.value().emplace();
+  list->push_back({ref, kHotkeyId, hotkey_action, key_code, modifiers});
+  return true;
+}
+
 }  // namespace
 
-void register_hotkey() {
-  const HotkeyChoice choice = hotkey_choice_for_id(settings_snapshot().hotkey);
+bool register_hotkey(const HotkeyChoice& choice) {
   KeyGrab& grab = Service<KeyGrab>::get();
   bool install = false;
   {
@@ -52,28 +67,33 @@ void register_hotkey() {
   }
   if (install) grab.install_handler(handle_event);
 
-  std::vector<HotKeyRef> to_unregister;
+  // The registration in place goes first: choosing the combination that is
+  // registered now registers it afresh.
+  std::optional<HotkeyRegistration> previous;
   {
     auto list = registration_slot().borrow_mut("shortcut registration");
     if (!list.value()) list.value().emplace();
     auto it = std::find_if(list->begin(), list->end(), [](const HotkeyRegistration& r) { return r.id == kHotkeyId; });
     if (it != list->end()) {
-      to_unregister.push_back(it->reference);
+      previous = *it;
       list->erase(it);
     }
   }
-  for (HotKeyRef ref : to_unregister) grab.unregister_hot_key(ref);
+  if (previous) grab.unregister_hot_key(previous->reference);
 
-  HotKeyRef ref = 0;
-  const KeyGrabStatus status =
-      grab.register_hot_key(choice.key_code, choice.modifiers, {kHotkeySignature, kHotkeyId}, &ref);
-  if (status != KeyGrabStatus::ok) {
-    show_toast("Shortcut " + std::string(choice.label) + " is taken by another app");
-    return;
+  if (grab_and_list(grab, choice.key_code, choice.modifiers)) {
+    set_hotkey_unavailable(false);
+    return true;
   }
-  auto list = registration_slot().borrow_mut("shortcut registration");
-  list->push_back({ref, kHotkeyId, hotkey_action});
+  // Taken: the shortcut that worked before keeps working, so the user is
+  // never left without one by choosing another.
+  const bool kept = previous && grab_and_list(grab, previous->key_code, previous->modifiers);
+  set_hotkey_unavailable(!kept);
+  show_toast(hotkey_taken_message(choice));
+  return false;
 }
+
+bool register_hotkey() { return register_hotkey(hotkey_choice_for_id(settings_snapshot().hotkey)); }
 
 int on_hotkey_event(const HotKeyEvent& event) {
   if (!event.hot_key_id) return kHotKeyEventParameterNotFound;
@@ -117,6 +137,8 @@ void reset_hotkey_for_testing() {
   list.release();
   auto installed = handler_installed_slot().borrow_mut("shortcut handler flag");
   installed.value().reset();
+  installed.release();
+  set_hotkey_unavailable(false);
 }
 
 }  // namespace kv

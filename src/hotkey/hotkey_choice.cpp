@@ -30,6 +30,10 @@ HotkeyChoice hotkey_choice_for_id(std::string_view id) {
   return kChoices[0];
 }
 
+std::string hotkey_taken_message(const HotkeyChoice& choice) {
+  return "Shortcut " + std::string(choice.label) + " is taken by another app";
+}
+
 bool is_hotkey_press(const HotkeyChoice& choice, const KeyEvent& key) {
   if (key.key_code != choice.key_code) return false;
   const uint64_t flags = key.modifier_flags;

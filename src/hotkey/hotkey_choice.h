@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/events.h"
@@ -33,6 +34,10 @@ const HotkeyChoice& hotkey_choice_at(size_t row);
 // The row whose id equals `id` byte for byte; any other text, the empty
 // text included, gives row 0 ("cmd_shift_2").
 HotkeyChoice hotkey_choice_for_id(std::string_view id);
+
+// The toast for a combination another program holds: "Shortcut {} is
+// taken by another app" with the row's whole label.
+std::string hotkey_taken_message(const HotkeyChoice& choice);
 
 // Whether `key` is a press of `choice`'s combination: its key with exactly
 // its modifiers. A key's Command flag without Control is the Super key (the

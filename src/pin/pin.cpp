@@ -39,4 +39,16 @@ void close_pin(uint64_t pin_id) {
   window.reset();
 }
 
+void close_all_pins() {
+  PinList gone;
+  {
+    auto list = pin_list_slot().borrow_mut("pin list");
+    if (list.value()) gone.swap(*list);
+  }
+  for (PinEntry& entry : gone) {
+    entry.window->hide();
+    entry.window.reset();
+  }
+}
+
 }  // namespace kv

@@ -22,6 +22,9 @@ void create_pin(ImageRef image, Rect frame, double scale);
 // it. An id that is not open changes nothing. Main thread.
 void close_pin(uint64_t pin_id);
 
+// Closes every open pin, as close_pin does (at quit). Main thread.
+void close_all_pins();
+
 // The ids of the open pins, in creation order.
 std::vector<uint64_t> open_pin_ids();
 

@@ -23,7 +23,8 @@ class Application {
   virtual ~Application() = default;
   // Brings the application forward so that its windows can take the keyboard.
   virtual void activate() = 0;
-  // Ends the event loop; the process then exits 0.
+  // Ends the event loop, and every loop of a modal dialog running inside
+  // it, whatever windows are open; the process then exits 0.
   virtual void terminate() = 0;
   virtual void order_front_about_panel() = 0;
   // Opens a file, folder or URL with the desktop's default handler. When

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/status_menu.h"
+#include "hotkey/hotkey_status.h"
 #include "settings/settings.h"
 #include "settings/settings_testing.h"
 #include "support/fake_platform.h"
@@ -59,7 +60,10 @@ std::string states(const Menu& menu) {
 
 class StatusMenu : public ::testing::Test {
  protected:
-  void TearDown() override { reset_settings_for_testing(); }
+  void TearDown() override {
+    reset_settings_for_testing();
+    set_hotkey_unavailable(false);
+  }
   testing::ScopedHome home_;
   NullTarget target_;
 };
@@ -108,6 +112,7 @@ struct Inputs {
   bool access = true;
   bool updater = false;
   bool services = true;  // false: no login or screen access service installed
+  bool shortcut_taken = false;  // another program holds the stored shortcut
 };
 
 // What each case expects; whatever a case leaves out is the default menu's.
@@ -169,6 +174,12 @@ std::vector<Case> cases() {
       {"unknown id: row 0's key, no row on", hotkey("cmd_f"), {.shortcuts = kNoShortcutOn}},
       {"empty id", hotkey(""), {.shortcuts = kNoShortcutOn}},
       {"id differing in case", hotkey("F13"), {.shortcuts = kNoShortcutOn}},
+      {"stored shortcut held by another program: no row on, no key",
+       [](Inputs& in) {
+         in.settings.hotkey = "f13";
+         in.shortcut_taken = true;
+       },
+       {.capture = "\"\" 0x100000", .shortcuts = kNoShortcutOn}},
       {"pictures", save_dir("/Users/ann", "/Users/ann/Pictures"), {.folders = "Desktop=0 Pictures=1 Other…=0"}},
       {"trailing slash matches no fixed folder", save_dir("/Users/ann", "/Users/ann/Desktop/"),
        {.folders = folders("Other: ~/Desktop/", 1)}},
@@ -226,6 +237,7 @@ TEST_F(StatusMenu, Table) {
       unsetenv("HOME");
     }
     set_settings_for_testing(in.settings);
+    set_hotkey_unavailable(in.shortcut_taken);
     std::optional<testing::FakePlatform> platform;
     if (in.services) {
       platform.emplace();

@@ -133,5 +133,24 @@ TEST_F(ScrollCaptureE2E, TheShortcutFinishesARunningCapture) {
   EXPECT_TRUE(png->bgra == expected_capture(last));
 }
 
+// Quit from the tray menu while frames are being taken, with the pin of an
+// earlier scrolling capture open: the application ends at once.
+TEST_F(ScrollCaptureE2E, QuitFromTheTrayMenuEndsTheApplicationDuringACapture) {
+  ASSERT_NO_FATAL_FAILURE(place_page(300, 200, 1));
+  ASSERT_NO_FATAL_FAILURE(start_from_menu());
+  ASSERT_TRUE(status_becomes(captured(0)));
+  click_done();
+  ASSERT_TRUE(windows_gone());
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return pin_of(sp::kWidth, sp::kWindowRows).has_value(); }, 10))
+      << s.app_log();
+
+  ASSERT_NO_FATAL_FAILURE(start_from_menu());
+  scroll(2);
+  ASSERT_TRUE(status_becomes(captured(2 * sp::kNotchRows)));
+  s.open_menu();
+  s.xdotool({"key", "Up", "Return"});  // Quit Kestrovin, the last entry
+  EXPECT_EQ(s.wait_for_exit(10), 0) << s.app_log();
+}
+
 }  // namespace
 }  // namespace kv::testing

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <QPointingDevice>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -18,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/qt/qt_application.h"
 #include "platform/qt/qt_image_fill.h"
 #include "platform/qt/qt_panel.h"
 #include "platform/qt/qt_screens.h"
@@ -212,6 +215,35 @@ TEST_F(QtPanelInput, AWindowSystemCloseIsAskedOfTheViewAndThePanelStays) {
   EXPECT_EQ(hooks->close_requests, 1);
   EXPECT_TRUE(widget->isVisible());
   EXPECT_TRUE(panel->is_visible());
+}
+
+// Quitting ends the application's event loop though a panel leaves closing
+// to the program, also from inside a modal dialog's loop, which ends too.
+TEST_F(QtPanelInput, TerminateEndsTheEventLoopWithPanelsOpenAlsoFromAModalDialog) {
+  QtApplication app;
+  // Only against a loop that never ends: it ends it with another status.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+
+  QTimer::singleShot(0, [&app] { app.terminate(); });
+  guard.start(10000);
+  EXPECT_EQ(QApplication::exec(), 0);
+  guard.stop();
+  EXPECT_EQ(hooks->close_requests, 0) << "no window is asked to close";
+
+  int dialog_result = -1;
+  QTimer::singleShot(0, [&] {
+    QDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    QTimer::singleShot(0, &dialog, [&app] { app.terminate(); });
+    dialog_result = dialog.exec();
+  });
+  guard.start(10000);
+  EXPECT_EQ(QApplication::exec(), 0);
+  guard.stop();
+  EXPECT_EQ(dialog_result, QDialog::Rejected);
+  EXPECT_TRUE(panel->is_visible()) << "the program closes its panels itself";
 }
 
 TEST_F(QtPanelInput, TakingAndLosingTheKeyboardDrawsNothingAgain) {

@@ -2,10 +2,14 @@
 
 #include "app/capture_coordinator.h"
 #include "hotkey/hotkey.h"
+#include "hotkey/hotkey_choice.h"
+#include "hotkey/hotkey_status.h"
+#include "overlay/editor/dispatch.h"
 #include "overlay/editor/overlay_state.h"
 #include "scroll/scroll_session.h"
 #include "settings/settings_testing.h"
 #include "shell_fixture.h"
+#include "support/files.h"
 
 namespace kv {
 namespace {
@@ -65,7 +69,10 @@ TEST_F(Hotkey, RegisteringAgainLeavesOneRegistrationAndOneHandler) {
   EXPECT_EQ(c.screenshots.take().size(), 2u);
 }
 
-TEST_F(Hotkey, ATakenCombinationLeavesNoShortcutNamesTheWholeLabelAndKeepsTheSetting) {
+// Choosing a combination another program holds: the shortcut registered
+// before stays registered and keeps working; the toast names the whole
+// label of the one that is taken.
+TEST_F(Hotkey, ATakenCombinationKeepsTheShortcutRegisteredBeforeAndNamesTheWholeLabel) {
   struct Row {
     const char* id;
     uint32_t key_code, modifiers;
@@ -81,27 +88,96 @@ TEST_F(Hotkey, ATakenCombinationLeavesNoShortcutNamesTheWholeLabelAndKeepsTheSet
     reset_hotkey_for_testing();
     FakeKeyGrab grab;
     Service<KeyGrab>::Scoped installed(&grab);
-    // A free shortcut first; then the taken one replaces it.
     choose("opt_shift_s");
-    register_hotkey();
+    ASSERT_TRUE(register_hotkey());
     grab.taken = {{row.key_code, row.modifiers}};
-    choose(row.id);
-    register_hotkey();
+    EXPECT_FALSE(register_hotkey(hotkey_choice_for_id(row.id)));
     EXPECT_EQ(toast(), row.toast);
-    EXPECT_TRUE(grab.active.empty()) << "the old shortcut must stop working";
-    EXPECT_EQ(hotkey_registration_count(), 0u);
-    EXPECT_EQ(settings_snapshot().hotkey, row.id);
+    EXPECT_EQ(grab.calls, (std::vector<std::string>{"register 1 2560", "unregister",
+                                                     "register " + std::to_string(row.key_code) + " " +
+                                                         std::to_string(row.modifiers),
+                                                     "register 1 2560"}));
+    ASSERT_EQ(grab.active.size(), 1u);
+    EXPECT_EQ(grab.active.begin()->second.key_code, 1u) << "the earlier shortcut is registered again";
+    EXPECT_EQ(grab.active.begin()->second.modifiers, 0xA00u);
+    EXPECT_EQ(hotkey_registration_count(), 1u);
+    EXPECT_FALSE(hotkey_unavailable());
+    EXPECT_EQ(settings_snapshot().hotkey, "opt_shift_s") << "registering stores nothing";
     EXPECT_EQ(grab.press(HotKeyId{kHotkeySignature, kHotkeyId}), kHotKeyHandled);
-    EXPECT_FALSE(capture_requested());
+    auto requests = c.screenshots.take();
+    EXPECT_FALSE(requests.empty()) << "the earlier shortcut still works";
+    // The capture it started ends, for the next row.
+    for (auto& r : requests) r.completion(solid_image(2, 2));
+    p.dispatch.drain_main();
+    close_overlay();
     hide_toast();
   }
-  // A free choice works again.
-  reset_hotkey_for_testing();
-  choose("ctrl_shift_2");
-  register_hotkey();
+}
+
+// At launch nothing was registered before: a taken stored shortcut leaves
+// none, until a free one is chosen.
+TEST_F(Hotkey, ATakenShortcutWithNoneBeforeLeavesNoneUntilAFreeOneRegisters) {
+  p.key_grab.taken = {{105, 0}};
+  choose("f13");
+  EXPECT_FALSE(hotkey_unavailable()) << "nothing is known before the first registration";
+  EXPECT_FALSE(register_hotkey());
+  EXPECT_EQ(toast(), "Shortcut F13 (Print Screen on PC keyboards) is taken by another app");
+  EXPECT_TRUE(p.key_grab.active.empty());
+  EXPECT_EQ(hotkey_registration_count(), 0u);
+  EXPECT_TRUE(hotkey_unavailable());
+  EXPECT_EQ(settings_snapshot().hotkey, "f13");
+  EXPECT_EQ(press(), kHotKeyHandled);
+  EXPECT_FALSE(capture_requested());
+
+  // Another taken one changes nothing.
+  p.key_grab.taken.push_back({19, 0x1200});
+  EXPECT_FALSE(register_hotkey(hotkey_choice_for_id("ctrl_shift_2")));
+  EXPECT_TRUE(p.key_grab.active.empty());
+  EXPECT_TRUE(hotkey_unavailable());
+
+  // A free one works.
+  EXPECT_TRUE(register_hotkey(hotkey_choice_for_id("opt_shift_s")));
+  EXPECT_FALSE(hotkey_unavailable());
   EXPECT_EQ(p.key_grab.active.size(), 1u);
   EXPECT_EQ(press(), kHotKeyHandled);
   EXPECT_TRUE(capture_requested());
+}
+
+// When the shortcut registered before cannot be had back either (taken in
+// the meantime), none is left, and that shows.
+TEST_F(Hotkey, WhenTheEarlierShortcutCannotBeHadBackNoneIsLeft) {
+  ASSERT_TRUE(register_hotkey());
+  p.key_grab.taken = {{105, 0}, {19, 0x300}};
+  EXPECT_FALSE(register_hotkey(hotkey_choice_for_id("f13")));
+  EXPECT_TRUE(p.key_grab.active.empty());
+  EXPECT_EQ(hotkey_registration_count(), 0u);
+  EXPECT_TRUE(hotkey_unavailable());
+  EXPECT_EQ(toast(), "Shortcut F13 (Print Screen on PC keyboards) is taken by another app");
+}
+
+// The launch with a stored shortcut another program holds: one toast, no
+// row checked and no key on "Capture Area", and the setting kept so that it
+// works again once the other program lets go.
+TEST_F(Hotkey, AtLaunchATakenStoredShortcutToastsOnceShowsNoneActiveAndStaysStored) {
+  choose("ctrl_shift_2");
+  save_settings(settings_snapshot());
+  const std::string stored = testing::read_file(settings_path());
+  p.key_grab.taken = {{19, 0x1200}};
+  delegate.applicationDidFinishLaunching();
+  ASSERT_EQ(c.screenshots.take().size(), 1u);  // the warm-up
+  EXPECT_EQ(toast(), "Shortcut \u2303\u21E72 is taken by another app");
+  size_t toasts = 0;
+  for (const auto& panel : p.panels.made) toasts += panel->description.role == PanelRole::Toast;
+  EXPECT_EQ(toasts, 1u);
+  const MenuItem* shortcuts = testing::find_item(menu(), "Shortcut");
+  ASSERT_TRUE(shortcuts && shortcuts->submenu);
+  for (const MenuItem& row : shortcuts->submenu->items) EXPECT_EQ(row.state, 0) << row.title;
+  EXPECT_EQ(menu().items.at(0).key_equivalent, "");
+  EXPECT_TRUE(p.key_grab.active.empty());
+  EXPECT_EQ(settings_snapshot().hotkey, "ctrl_shift_2");
+  EXPECT_EQ(testing::read_file(settings_path()), stored);
+  EXPECT_EQ(press(), kHotKeyHandled);
+  EXPECT_FALSE(capture_requested());
 }
 
 TEST_F(Hotkey, OnlyTheProgramsOwnSignatureAndIdRunTheAction) {

@@ -6,6 +6,7 @@
 #include "settings/settings_testing.h"
 #include "support/files.h"
 #include "shell_fixture.h"
+#include "support/files.h"
 
 namespace kv {
 namespace {
@@ -71,14 +72,24 @@ TEST_F(SettingsActions, SetHotkeyWithoutARowChangesNothing) {
   EXPECT_EQ(settings_snapshot().hotkey, "cmd_shift_2");
 }
 
-TEST_F(SettingsActions, ATakenShortcutIsStillSavedAndChecked) {
+// A combination another program holds is neither stored nor checked: the
+// shortcut chosen before stays registered, stored and checked.
+TEST_F(SettingsActions, ATakenShortcutKeepsTheEarlierOneRegisteredStoredAndChecked) {
+  run("setHotkey:", 2);  // ⌥⇧S, free
+  ASSERT_EQ(written()->hotkey, "opt_shift_s");
+  const std::string before = testing::read_file(settings_path());
   p.key_grab.taken = {{105, 0}};
   run("setHotkey:", 3);
-  ASSERT_TRUE(written());
-  EXPECT_EQ(written()->hotkey, "f13");
   EXPECT_EQ(toast(), "Shortcut F13 (Print Screen on PC keyboards) is taken by another app");
-  EXPECT_EQ(checked("Shortcut"), "F13 (Print Screen on PC keyboards)");
-  EXPECT_EQ(item().menus_set, 1);
+  EXPECT_EQ(settings_snapshot().hotkey, "opt_shift_s");
+  EXPECT_EQ(testing::read_file(settings_path()), before) << "nothing is written";
+  EXPECT_EQ(checked("Shortcut"), "\u2325\u21E7S");
+  EXPECT_EQ(menu().items.at(0).key_equivalent, "s") << "Capture Area still shows the working shortcut";
+  EXPECT_EQ(item().menus_set, 2);
+  ASSERT_EQ(p.key_grab.active.size(), 1u);
+  EXPECT_EQ(p.key_grab.active.begin()->second.key_code, 1u);
+  EXPECT_EQ(p.key_grab.press(HotKeyId{kHotkeySignature, kHotkeyId}), kHotKeyHandled);
+  EXPECT_TRUE(capture_requested());
 }
 
 TEST_F(SettingsActions, ChoosingTheCheckedItemStillWritesAndRebuilds) {

@@ -15,7 +15,13 @@ void QtApplication::activate() {
   // Windows of an accessory application take the keyboard on their own.
 }
 
-void QtApplication::terminate() { QCoreApplication::quit(); }
+void QtApplication::terminate() {
+  // Not quit(): it first asks every window to close and gives up when one
+  // refuses, and panels leave closing to the program. exit() ends every
+  // running event loop, a modal dialog's too, so the application quits from
+  // any state; app_main closes what is still open.
+  QCoreApplication::exit(0);
+}
 
 void QtApplication::order_front_about_panel() {
   auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Kestrovin"),
