@@ -21,6 +21,7 @@
 
 #include "platform/qt/direct_painter.h"
 #include "platform/qt/key_translation.h"
+#include "platform/qt/precise_pointer.h"
 #include "platform/qt/qt_image_fill.h"
 #include "platform/qt/qt_screens.h"
 #include "platform/x11/x11_monitors.h"
@@ -137,6 +138,8 @@ void PanelWidget::keyPressEvent(QKeyEvent* e) {
 
 ViewWidget::ViewWidget(QWidget* parent, Panel* panel, std::shared_ptr<ViewHooks> hooks)
     : QWidget(parent), panel_(panel), hooks_(std::move(hooks)) {
+  // The pointer to the device pixel, not rounded to whole points.
+  keep_precise_pointer_events();
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -174,15 +177,15 @@ void ViewWidget::mousePressEvent(QMouseEvent* e) {
   if (!panel_) return;
   if (e->button() == Qt::LeftButton) {
     left_down_ = true;
-    hooks_->mouse_down(mouse_event_from_qt(*e));
+    hooks_->mouse_down(mouse_event_from_qt(*e, *this));
   } else if (e->button() == Qt::RightButton) {
-    hooks_->right_mouse_down(mouse_event_from_qt(*e));
+    hooks_->right_mouse_down(mouse_event_from_qt(*e, *this));
   }
 }
 
 void ViewWidget::mouseDoubleClickEvent(QMouseEvent* e) {
   if (!panel_) return;
-  MouseEvent m = mouse_event_from_qt(*e);
+  MouseEvent m = mouse_event_from_qt(*e, *this);
   m.click_count = 2;
   if (e->button() == Qt::LeftButton) {
     left_down_ = true;
@@ -195,16 +198,16 @@ void ViewWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 void ViewWidget::mouseMoveEvent(QMouseEvent* e) {
   if (!panel_) return;
   if (left_down_)
-    hooks_->mouse_dragged(mouse_event_from_qt(*e));
+    hooks_->mouse_dragged(mouse_event_from_qt(*e, *this));
   else
-    hooks_->mouse_moved(mouse_event_from_qt(*e));
+    hooks_->mouse_moved(mouse_event_from_qt(*e, *this));
 }
 
 void ViewWidget::mouseReleaseEvent(QMouseEvent* e) {
   if (!panel_) return;
   if (e->button() == Qt::LeftButton && left_down_) {
     left_down_ = false;
-    hooks_->mouse_up(mouse_event_from_qt(*e));
+    hooks_->mouse_up(mouse_event_from_qt(*e, *this));
   }
 }
 
@@ -215,13 +218,13 @@ void ViewWidget::wheelEvent(QWheelEvent* e) {
     // one) from wheels.
     const bool precise = !e->pixelDelta().isNull();
     const double dy = precise ? e->pixelDelta().y() : e->angleDelta().y() / double(WheelNotches::kEighthsPerNotch);
-    ScrollEvent s = scroll_event_from_qt(*e, dy);
+    ScrollEvent s = scroll_event_from_qt(*e, dy, *this);
     s.has_precise_scrolling_deltas = precise;
     hooks_->scroll_wheel(s);
     return;
   }
   const int notches = wheel_.add(e->angleDelta().y());
-  const ScrollEvent notch = scroll_event_from_qt(*e, notches > 0 ? 1 : -1);
+  const ScrollEvent notch = scroll_event_from_qt(*e, notches > 0 ? 1 : -1, *this);
   // One call per whole notch, as long as the panel stays.
   for (int i = 0; i < std::abs(notches) && panel_; ++i) hooks_->scroll_wheel(notch);
 }
@@ -234,7 +237,7 @@ void ViewWidget::keyPressEvent(QKeyEvent* e) {
 }
 
 void ViewWidget::enterEvent(QEnterEvent* e) {
-  if (panel_) hooks_->cursor_update(mouse_event_from_qt(*e));
+  if (panel_) hooks_->cursor_update(mouse_event_from_qt(*e, *this));
 }
 
 bool ViewWidget::event(QEvent* e) {
@@ -242,7 +245,7 @@ bool ViewWidget::event(QEvent* e) {
     auto* g = static_cast<QNativeGestureEvent*>(e);
     if (g->gestureType() != Qt::ZoomNativeGesture) return QWidget::event(e);
     if (panel_) {
-      const MouseEvent at = mouse_event_from_qt(*g);
+      const MouseEvent at = mouse_event_from_qt(*g, *this);
       hooks_->magnify({at.location, g->value(), at.modifier_flags});
     }
     return true;
