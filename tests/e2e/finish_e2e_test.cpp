@@ -419,6 +419,7 @@ TEST(FinishE2E, PinWithFCoversExactlyTheSelectedAreaShowingItsPixels) {
   } cases[] = {
       {"scale 1", {200, 150, 800, 500}, {300, 200, 401, 301}, 1},
       {"scale 2", {2100, 250, 800, 500}, {2200, 300, 600, 400}, 2},
+      {"scale 2, odd pixels", {2100, 250, 800, 500}, {2151, 301, 601, 401}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -69,22 +69,23 @@ TEST_F(ScrollCaptureE2E, DoneCopiesAndPinsThePageRowsSeenWithItsHeaderAndFooterO
     const std::vector<uint8_t> want = expected_capture(last);
     EXPECT_TRUE(png->bgra == want) << "the header once, page rows 0 to " << last << ", the footer once";
 
-    // The pin shows the same pixels, under its thin border: one for one at
-    // scale 1. (At scale 2 a window is a whole number of points high, so
-    // the pin of an image of an odd number of rows is one pixel taller and
-    // its pixels are stretched to it.)
+    // The pin shows the same pixels one for one, under its thin border (a
+    // point wide), also at scale 2 with an odd number of rows.
     std::optional<AppWindow> pin;
     ASSERT_TRUE(XvfbSession::wait_until([&] { return (pin = pin_of(png->width, png->height)).has_value(); }, 5));
-    if (m.scale == 1) {
+    const size_t border = static_cast<size_t>(m.scale);
+    auto wrong_pixels = [&] {
       const std::vector<uint32_t> shown = s.pixels(pin->geometry);
       int wrong = 0;
-      for (size_t y = 1; y + 1 < png->height; ++y)
-        for (size_t x = 1; x + 1 < png->width; ++x) {
+      for (size_t y = border; y + border < png->height; ++y)
+        for (size_t x = border; x + border < png->width; ++x) {
           const uint8_t* w = &want[(y * png->width + x) * 4];
           wrong += shown[y * png->width + x] != (uint32_t(w[2]) << 16 | uint32_t(w[1]) << 8 | w[0]);
         }
-      EXPECT_EQ(wrong, 0) << "pixels of the pin that differ from the capture";
-    }
+      return wrong;
+    };
+    EXPECT_TRUE(XvfbSession::wait_until([&] { return wrong_pixels() == 0; }, 5));
+    EXPECT_EQ(wrong_pixels(), 0) << "pixels of the pin that differ from the capture";
     // Done with it: Escape closes the pin under the pointer.
     s.xdotool({"mousemove", std::to_string(pin->geometry.x + 50), std::to_string(pin->geometry.y + 50), "click", "1",
                "key", "Escape"});

@@ -101,7 +101,7 @@ class ScrollCaptureFixture : public ::testing::Test {
   std::optional<AppWindow> pin_of(uint32_t width, uint32_t height) {
     for (const AppWindow& w : s.app_windows())
       if (!w.override_redirect && w.geometry.width == static_cast<int>(width) &&
-          w.geometry.height >= static_cast<int>(height) && w.geometry.height <= static_cast<int>(height) + 1)
+          w.geometry.height == static_cast<int>(height))
         return w;
     return std::nullopt;
   }

@@ -23,23 +23,35 @@ bool holds(const QRectF& r, QPointF p) {
   return r.left() <= p.x() && p.x() < r.left() + r.width() && r.top() <= p.y() && p.y() < r.top() + r.height();
 }
 
-const QScreen* screen_holding(QPointF p, bool native) {
-  for (const QScreen* s : QGuiApplication::screens())
-    if (holds(native ? native_area(s) : QRectF(s->geometry()), p)) return s;
-  return QGuiApplication::primaryScreen();
+QRectF area_of(const QScreen* s, bool native) { return native ? native_area(s) : QRectF(s->geometry()); }
+
+// The screen a rectangle goes through: the one that holds its top-left
+// corner, else the one it overlaps most, else the primary screen.
+const QScreen* screen_for(const QRectF& r, bool native) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  for (const QScreen* s : screens)
+    if (holds(area_of(s, native), r.topLeft())) return s;
+  const QScreen* best = QGuiApplication::primaryScreen();
+  double most = 0;
+  for (const QScreen* s : screens) {
+    const QRectF common = area_of(s, native) & r;
+    const double overlap = common.width() * common.height();
+    if (overlap > most) most = overlap, best = s;
+  }
+  return best;
 }
 
 }  // namespace
 
 QPointF qt_point_from_native(QPointF native) {
-  const QScreen* s = screen_holding(native, true);
+  const QScreen* s = screen_for(QRectF(native, QSizeF()), true);
   if (!s) return native;
   const QPointF origin = s->geometry().topLeft();
   return origin + (native - origin) / s->devicePixelRatio();
 }
 
 QRect native_rect_from_qt(const QRectF& r) {
-  const QScreen* s = screen_holding(r.topLeft(), false);
+  const QScreen* s = screen_for(r, false);
   const double scale = s ? s->devicePixelRatio() : 1;
   const QPointF origin = s ? QPointF(s->geometry().topLeft()) : QPointF();
   auto whole = [](double v) { return static_cast<int>(round_half_away(v)); };
@@ -48,9 +60,11 @@ QRect native_rect_from_qt(const QRectF& r) {
 }
 
 QRectF qt_rect_from_native(const QRect& r) {
-  const QScreen* s = screen_holding(QPointF(r.topLeft()), true);
-  const double scale = s ? s->devicePixelRatio() : 1;
-  return {qt_point_from_native(QPointF(r.topLeft())), QSizeF(r.size()) / scale};
+  const QScreen* s = screen_for(QRectF(r), true);
+  if (!s) return QRectF(r);
+  const QPointF origin = s->geometry().topLeft();
+  const double scale = s->devicePixelRatio();
+  return {origin + (QPointF(r.topLeft()) - origin) / scale, QSizeF(r.size()) / scale};
 }
 
 std::optional<QPointF> precise_pointer_position() {

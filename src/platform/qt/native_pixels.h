@@ -12,11 +12,12 @@
 namespace kv {
 
 // The root pixel `native` (fractions allowed) as a logical point, through
-// the screen that holds it (else the primary screen).
+// the screen that holds it (else the primary screen). Rectangles go through
+// the screen that holds their top-left corner, else the one they overlap
+// most, else the primary screen.
 QPointF qt_point_from_native(QPointF native);
 
-// The root pixels of a logical rectangle, through the screen that holds its
-// top-left corner (else the primary screen): its origin and its size are
+// The root pixels of a logical rectangle: its origin and its size are
 // each rounded to whole device pixels, half away from zero, so a rectangle
 // of a given size in device pixels keeps that size wherever it lies.
 QRect native_rect_from_qt(const QRectF& r);

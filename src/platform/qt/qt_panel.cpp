@@ -21,6 +21,8 @@
 
 #include "platform/qt/direct_painter.h"
 #include "platform/qt/key_translation.h"
+#include "platform/qt/native_pixels.h"
+#include "platform/qt/native_window_geometry.h"
 #include "platform/qt/precise_pointer.h"
 #include "platform/qt/qt_image_fill.h"
 #include "platform/qt/qt_screens.h"
@@ -408,12 +410,10 @@ void QtPanel::paint(QWidget* on) {
   const double width = description_.frame.width, height = description_.frame.height;
   const QRectF r(0, 0, width, height);
   if (std::holds_alternative<ImageBackground>(description_.background)) {
-    // Fills the window as it is now, which may differ from the frame by
-    // the rounding to whole points.
     if (background_image_.isNull())
-      p.fillRect(on->rect(), Qt::black);
+      p.fillRect(drawn_area(on), Qt::black);
     else
-      draw_image_filling(p, QRectF(on->rect()), background_image_);
+      draw_image_filling(p, drawn_area(on), background_image_);
   } else if (auto* outline = std::get_if<OutlineBackground>(&description_.background)) {
     // The window's shape is the line.
     p.fillRect(r, QColor::fromRgb(outline->rgb));
@@ -430,15 +430,38 @@ void QtPanel::paint(QWidget* on) {
     p.drawText(QPointF(capsule->text_origin.x, top + m.ascent()), QString::fromStdString(capsule->text));
   }
   const PanelBorder& b = description_.border;
-  if (b.width > 0) draw_border(p, QRectF(on->rect()), b.width, QColor::fromRgbF(b.white, b.white, b.white, b.alpha));
+  if (b.width > 0) draw_border(p, drawn_area(on), b.width, QColor::fromRgbF(b.white, b.white, b.white, b.alpha));
+}
+
+QRect QtPanel::native_frame() const { return native_rect_from_qt(qt_rect_from_screen(description_.frame)); }
+
+void QtPanel::place() {
+  const QRect native = native_frame();
+  // A window on screen is moved by the X server alone, to the device pixel;
+  // Qt follows from the server's report.
+  if (widget_->isVisible() && set_native_window_geometry(*widget_, native)) return;
+  // Qt's whole points, covering the frame; then the X server places the
+  // window exactly (at scale 2 Qt could only reach even device pixels).
+  const QRect points = qt_rect_from_native(native).toAlignedRect();
+  widget_->setGeometry(points);
+  if (view_widget_) view_widget_->setGeometry(0, 0, points.width(), points.height());
+  if (widget_->testAttribute(Qt::WA_WState_Created)) placed_natively_ = set_native_window_geometry(*widget_, native);
 }
 
 void QtPanel::show() {
-  const QRectF g = qt_rect_from_screen(description_.frame);
-  widget_->setGeometry(g.toAlignedRect());
+  reassert_left_ = kReasserts;
+  place();
   if (managed_by_window_manager() && !widget_->testAttribute(Qt::WA_WState_Created)) keep_off_task_bar(widget_.get());
-  if (view_widget_) view_widget_->setGeometry(0, 0, widget_->width(), widget_->height());
+  // The window is made now, so that it is in its place before it is mapped.
+  widget_->winId();
+  placed_natively_ = set_native_window_geometry(*widget_, native_frame());
   widget_->show();
+  // Qt tells the window manager its own whole points as it maps the window,
+  // and sizes in steps of the scale: the window manager is asked again.
+  if (placed_natively_ && managed_by_window_manager()) {
+    allow_any_pixel_size(*widget_);
+    set_native_window_geometry(*widget_, native_frame());
+  }
   widget_->raise();
   // Windows the window manager never sees are on every workspace already.
   if (description_.on_every_workspace && managed_by_window_manager()) show_on_every_workspace(widget_.get());
@@ -446,26 +469,71 @@ void QtPanel::show() {
 
 void QtPanel::set_frame(Rect frame) {
   description_.frame = frame;
-  const QRect g = qt_rect_from_screen(frame).toAlignedRect();
-  widget_->setGeometry(g);
-  if (view_widget_) view_widget_->setGeometry(0, 0, g.width(), g.height());
+  foreign_place_.reset();
+  reassert_left_ = kReasserts;
+  place();
   widget_->update();
+}
+
+QRectF QtPanel::drawn_area(const QWidget* on) const {
+  if (!placed_natively_) return QRectF(on->rect());
+  // The window as the X server has it, which may end on a half point.
+  const QRect native = native_frame();
+  const double ratio = on->devicePixelRatioF();
+  return {0, 0, native.width() / ratio, native.height() / ratio};
 }
 
 void QtPanel::window_geometry_changed() {
   const QRect actual = widget_->geometry();
   if (view_widget_ && view_widget_->size() != actual.size()) view_widget_->setGeometry(0, 0, actual.width(), actual.height());
-  // Moved by someone else (the window manager, the user through it): the
-  // frame is where the window is now. A window where it was put keeps its
-  // frame, fractions of a point included. Only moves count: while a window
-  // changes screens Qt may report its size for a moment at the other
-  // screen's scale, with a place to match.
-  const QRect asked = qt_rect_from_screen(description_.frame).toAlignedRect();
-  if (widget_->isVisible() && actual.size() == asked.size() && actual.topLeft() != asked.topLeft()) {
-    const Rect now = screen_rect_from_qt(QRectF(actual));
-    description_.frame.x = now.x;
-    description_.frame.y = now.y;
+  if (widget_->isVisible()) check_place();
+}
+
+// Moved by someone else (the window manager, the user through it): the
+// frame is where the window is now. A window where it was put keeps its
+// frame, fractions of a point included. Only moves count: a window that
+// changes size by someone else's hand keeps its frame's size.
+void QtPanel::check_place() {
+  const std::optional<QRect> now = native_window_geometry(*widget_);
+  if (!now) {
+    // Qt's idea of the window, in whole points (no X display).
+    const QRect actual = widget_->geometry();
+    const QRect asked = qt_rect_from_native(native_frame()).toAlignedRect();
+    if (actual.size() == asked.size() && actual.topLeft() != asked.topLeft()) follow_move(QRectF(actual));
+    return;
   }
+  const QRect asked = native_frame();
+  if (*now == asked) {
+    foreign_place_.reset();
+    return;
+  }
+  // Places the program asked for earlier may still come through the window
+  // manager after it was asked for the next: another place counts once it
+  // stays.
+  if (foreign_place_ == now) {
+    foreign_place_.reset();
+    if (now->size() == asked.size()) {
+      follow_move(qt_rect_from_native(*now));
+    } else if (reassert_left_ > 0) {
+      // Qt put back its own whole points, or its steps of the scale, as it
+      // settled the window on its screen: asked again, a few times.
+      --reassert_left_;
+      if (managed_by_window_manager()) allow_any_pixel_size(*widget_);
+      set_native_window_geometry(*widget_, asked);
+    }
+    return;
+  }
+  foreign_place_ = now;
+  PanelWidget* pw = widget_.get();
+  QTimer::singleShot(kPlaceSettleMs, pw, [pw] {
+    if (pw->owner() && pw->isVisible()) pw->owner()->check_place();
+  });
+}
+
+void QtPanel::follow_move(const QRectF& now) {
+  const Rect moved = screen_rect_from_qt(now);
+  description_.frame.x = moved.x;
+  description_.frame.y = moved.y;
 }
 
 void QtPanel::hide() {

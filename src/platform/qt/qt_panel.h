@@ -131,6 +131,8 @@ class QtPanel : public Panel {
   void paint(QWidget* on);
   // The window was moved or resized, by us or by someone else.
   void window_geometry_changed();
+  // Compares the window's place with the frame (see window_geometry_changed).
+  void check_place();
   void close_requested() {
     if (view_widget_) view_widget_->close_requested();
   }
@@ -142,6 +144,14 @@ class QtPanel : public Panel {
   bool bypasses_window_manager() const;
   // Placed by the window manager (the others are override-redirect).
   bool managed_by_window_manager() const;
+  // The frame in root pixels, each edge on a device pixel.
+  QRect native_frame() const;
+  // Puts the window where the frame says.
+  void place();
+  // The part of `on` the window shows, in points: its whole area as the X
+  // server has it.
+  QRectF drawn_area(const QWidget* on) const;
+  void follow_move(const QRectF& now);
   void grab_keyboard(int attempts_left);
   QWidget* keyboard_target() const;
   void add_controls();
@@ -154,6 +164,13 @@ class QtPanel : public Panel {
   QPointer<ViewWidget> view_widget_;
   std::shared_ptr<ViewHandle> view_;
   std::vector<QPointer<QLabel>> labels_;
+  bool placed_natively_ = false;  // by the X server, to the device pixel
+  // A place of the window that is not the frame's, seen once (see check_place).
+  std::optional<QRect> foreign_place_;
+  static constexpr int kPlaceSettleMs = 100;
+  // How often a place the frame asked for is asked again (see check_place).
+  static constexpr int kReasserts = 3;
+  int reassert_left_ = kReasserts;
 };
 
 class QtPanelFactory : public PanelFactory {
