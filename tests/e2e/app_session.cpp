@@ -30,6 +30,7 @@ XvfbOptions session_options(const AppSessionOptions& o) {
   x.height = o.height;
   x.two_monitors = o.two_monitors;
   x.window_manager = true;
+  x.click_raises = o.click_raises;
   x.tray = true;
   return x;
 }

@@ -26,6 +26,8 @@ struct AppSessionOptions {
   // What is started: the whole program (kestrovin-app) unless it names
   // another, such as the launcher (kestrovin).
   std::string program = KV_APP_PATH;
+  // The window manager focuses and raises a window clicked, as desktops do.
+  bool click_raises = false;
 };
 
 // A window of the application that is on screen, in root pixels.

@@ -136,3 +136,58 @@ TEST_F(ScrollCaptureE2E, TheShortcutFinishesARunningCapture) {
 
 }  // namespace
 }  // namespace kv::testing
+
+namespace kv::testing {
+namespace {
+
+// A pin clicked last still lies below the control panel: the panel's
+// buttons stay in sight and work.
+TEST_F(ScrollCaptureE2E, APinClickedLastStaysBelowTheControlPanel) {
+  constexpr uint32_t kRoot = 0x406080;
+  s.set_root_color(kRoot);
+  ASSERT_NO_FATAL_FAILURE(place_page(300, 200, 1));
+  // A pin just below the page window, where the control panel will come.
+  const WindowGeometry pinned{250, 620, 500, 150};
+  s.open_overlay_at(500, 700);
+  s.drag(pinned.x, pinned.y, pinned.x + pinned.width, pinned.y + pinned.height);
+  s.xdotool({"key", "f"});
+  auto pin = [&]() -> std::optional<AppWindow> {
+    for (const AppWindow& w : s.app_windows())
+      if (!w.override_redirect && w.geometry == pinned) return w;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return pin().has_value() && s.overlays().empty(); }, 10)) << s.app_log();
+
+  ASSERT_NO_FATAL_FAILURE(start_from_menu());
+  const WindowGeometry panel = controls()->geometry;
+  ASSERT_LT(panel.y, pinned.y + pinned.height) << "the panel lies over the pin";
+  ASSERT_GT(panel.y + panel.height, pinned.y);
+  // Below the gap between the status and the buttons, over the pin: the
+  // panel's dark fill, not the pin's pixels (the desktop's colour).
+  ASSERT_GE(panel.y + 40, pinned.y);
+  auto panel_shows = [&] {
+    const uint32_t p = s.pixel(panel.x + 172, panel.y + 40);
+    return ((p >> 16) & 0xff) < 60 && ((p >> 8) & 0xff) < 60 && (p & 0xff) < 60;
+  };
+  ASSERT_TRUE(XvfbSession::wait_until(panel_shows, 5));
+  for (int click = 0; click < 3; ++click) {
+    // A click on the pin where the panel does not cover it: the window
+    // manager raises the pin, the panel comes back over it.
+    // (Apart, so that no two make a double click, which closes a pin.)
+    s.xdotool({"mousemove", std::to_string(pinned.x + 20 + 30 * (click % 2)), std::to_string(pinned.y + 80), "click", "1"});
+    EXPECT_TRUE(XvfbSession::wait_until(
+        [&] {
+          const auto p = pin();
+          return p && s.x().active_window() == p->id;
+        },
+        5));
+    EXPECT_TRUE(XvfbSession::wait_until(panel_shows, 5)) << "after click " << click;
+  }
+  click_button(211);  // Cancel
+  EXPECT_TRUE(windows_gone());
+  EXPECT_TRUE(pin().has_value());
+  EXPECT_TRUE(s.alive_and_answering());
+}
+
+}  // namespace
+}  // namespace kv::testing

@@ -156,7 +156,12 @@ class ScrollCaptureFixture : public ::testing::Test {
     return out;
   }
 
-  AppSession s{AppSessionOptions{}};
+  // A click focuses and raises a window, as on a desktop.
+  AppSession s{[] {
+    AppSessionOptions o;
+    o.click_raises = true;
+    return o;
+  }()};
   WindowGeometry area_;
   int scale_ = 1;
   pid_t page_window_ = -1;

@@ -388,6 +388,7 @@ QtPanel::~QtPanel() {
     view_widget_->detach();
     view_widget_->drop_painter();
   }
+  factory_.stacking_.hidden(widget_.get());
   PanelWidget* w = widget_.release();
   w->detach();
   w->hide();
@@ -397,7 +398,7 @@ QtPanel::~QtPanel() {
 bool QtPanel::bypasses_window_manager() const { return description_.level >= kLevelOverlay; }
 
 bool QtPanel::managed_by_window_manager() const {
-  return !bypasses_window_manager() && description_.keyboard != PanelKeyboard::Never;
+  return description_.level < kLevelStatus && description_.keyboard != PanelKeyboard::Never;
 }
 
 QWidget* QtPanel::keyboard_target() const {
@@ -463,6 +464,7 @@ void QtPanel::show() {
     set_native_window_geometry(*widget_, native_frame());
   }
   widget_->raise();
+  factory_.stacking_.shown(widget_.get(), description_.level, !managed_by_window_manager());
   // Windows the window manager never sees are on every workspace already.
   if (description_.on_every_workspace && managed_by_window_manager()) show_on_every_workspace(widget_.get());
 }
@@ -542,6 +544,7 @@ void QtPanel::hide() {
   // one; Qt would keep handing it every key of the program.
   keyboard_target()->releaseKeyboard();
   widget_->hide();
+  factory_.stacking_.hidden(widget_.get());
 }
 
 void QtPanel::take_keyboard() {

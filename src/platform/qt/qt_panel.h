@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/panel.h"
+#include "platform/qt/panel_stacking.h"
 #include "platform/wheel_notches.h"
 
 class QPaintEngine;
@@ -142,7 +143,10 @@ class QtPanel : public Panel {
   // Not placed by the window manager: above docks and task bars, and never
   // focused by it.
   bool bypasses_window_manager() const;
-  // Placed by the window manager (the others are override-redirect).
+  // Placed by the window manager (the others are override-redirect): the
+  // panels below the status level that take the keyboard (pins). Those of
+  // the status level and above are raised by the program itself, above
+  // every pin (panel_stacking.h).
   bool managed_by_window_manager() const;
   // The frame in root pixels, each edge on a device pixel.
   QRect native_frame() const;
@@ -184,6 +188,7 @@ class QtPanelFactory : public PanelFactory {
  private:
   friend class QtPanel;
   QtPanel* keyboard_holder_ = nullptr;  // the panel that holds the keyboard now, if any
+  PanelStacking stacking_;
 };
 
 // The program's interface font at `pixel_size` (points equal pixels).
