@@ -444,5 +444,64 @@ TEST(FinishE2E, PinWithFCoversExactlyTheSelectedAreaShowingItsPixels) {
   EXPECT_TRUE(s.alive_and_answering());
 }
 
+// A pin takes the keyboard; once it closes, the window that had it before
+// has it again: the pin beneath, or the user's window.
+TEST(FinishE2E, WhenAPinClosesTheWindowThatHadTheKeyboardHasItAgain) {
+  AppSession s;
+  s.set_root_color(kRoot);
+  TestWindowSpec work;
+  work.x = 300, work.y = 200, work.width = 1000, work.height = 600;
+  work.rgb = 0xd8e4f0;
+  work.title = "Work";
+  const xcb_window_t window = s.x().create_window(work);
+  s.start_app();
+  if (s.x().active_window() != window) s.xdotool({"windowactivate", "--sync", std::to_string(window)});
+  ASSERT_EQ(s.x().active_window(), window);
+  auto pin_at = [&](const WindowGeometry& area) -> std::optional<AppWindow> {
+    for (const AppWindow& w : s.app_windows())
+      if (!w.override_redirect && w.geometry == area) return w;
+    return std::nullopt;
+  };
+  auto active_is = [&](xcb_window_t w) {
+    return XvfbSession::wait_until([&] { return s.x().active_window() == w; }, 5);
+  };
+  // Pins the area and waits until the pin has the keyboard.
+  auto pin = [&](const WindowGeometry& area) {
+    select_area(s, area);
+    finish_with(s, "f");
+    std::optional<AppWindow> p;
+    EXPECT_TRUE(XvfbSession::wait_until([&] { return (p = pin_at(area)).has_value(); }, 10)) << s.app_log();
+    EXPECT_TRUE(p && active_is(p->id));
+    return p ? p->id : xcb_window_t{0};
+  };
+  const WindowGeometry first{400, 300, 300, 200}, second{600, 400, 300, 200};
+
+  pin(first);
+  s.xdotool({"key", "Escape"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return !pin_at(first); }, 5));
+  EXPECT_TRUE(active_is(window)) << "one pin: the user's window";
+
+  const xcb_window_t a = pin(first);
+  pin(second);
+  s.xdotool({"key", "Escape"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return !pin_at(second); }, 5));
+  EXPECT_TRUE(active_is(a)) << "the pin beneath";
+  s.xdotool({"key", "Escape"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return !pin_at(first); }, 5));
+  EXPECT_TRUE(active_is(window)) << "then the user's window";
+
+  // The window that had it is gone: the pin that had it last.
+  const xcb_window_t a2 = pin(first), b2 = pin(second);
+  s.xdotool({"windowactivate", "--sync", std::to_string(a2)});
+  ASSERT_TRUE(active_is(a2));
+  s.x().destroy_window(window);
+  s.xdotool({"key", "Escape"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return !pin_at(first); }, 5));
+  EXPECT_TRUE(active_is(b2)) << "the other pin";
+  s.xdotool({"key", "Escape"});
+  EXPECT_TRUE(XvfbSession::wait_until([&] { return !pin_at(second); }, 5));
+  EXPECT_TRUE(s.alive_and_answering());
+}
+
 }  // namespace
 }  // namespace kv::testing

@@ -110,6 +110,11 @@ void PanelWidget::resizeEvent(QResizeEvent*) {
   if (owner_) owner_->window_geometry_changed();
 }
 
+void PanelWidget::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::ActivationChange && isActiveWindow() && owner_) owner_->activated();
+  QWidget::changeEvent(e);
+}
+
 // Only the program closes its panels: the view is told, the window stays.
 void PanelWidget::closeEvent(QCloseEvent* e) {
   e->ignore();
@@ -389,6 +394,7 @@ QtPanel::~QtPanel() {
     view_widget_->drop_painter();
   }
   factory_.stacking_.hidden(widget_.get());
+  if (managed_by_window_manager()) factory_.keyboard_return_.closing(widget_.get());
   PanelWidget* w = widget_.release();
   w->detach();
   w->hide();
@@ -543,8 +549,13 @@ void QtPanel::hide() {
   // The grab is held by the widget that took it, the view when there is
   // one; Qt would keep handing it every key of the program.
   keyboard_target()->releaseKeyboard();
+  if (managed_by_window_manager()) factory_.keyboard_return_.closing(widget_.get());
   widget_->hide();
   factory_.stacking_.hidden(widget_.get());
+}
+
+void QtPanel::activated() {
+  if (managed_by_window_manager()) factory_.keyboard_return_.got(widget_.get());
 }
 
 void QtPanel::take_keyboard() {
@@ -557,6 +568,7 @@ void QtPanel::take_keyboard() {
     // menu), so try again for a while.
     grab_keyboard(40);
   } else {
+    factory_.keyboard_return_.taking(widget_.get());
     widget_->activateWindow();
   }
 }

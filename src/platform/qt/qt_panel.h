@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/panel.h"
+#include "platform/qt/keyboard_return.h"
 #include "platform/qt/panel_stacking.h"
 #include "platform/wheel_notches.h"
 
@@ -39,6 +40,7 @@ class PanelWidget : public QWidget {
   void moveEvent(QMoveEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void closeEvent(QCloseEvent*) override;
+  void changeEvent(QEvent*) override;
   // Return and Enter press the default button.
   void keyPressEvent(QKeyEvent*) override;
 
@@ -134,6 +136,8 @@ class QtPanel : public Panel {
   void window_geometry_changed();
   // Compares the window's place with the frame (see window_geometry_changed).
   void check_place();
+  // The window got the keyboard.
+  void activated();
   void close_requested() {
     if (view_widget_) view_widget_->close_requested();
   }
@@ -189,6 +193,7 @@ class QtPanelFactory : public PanelFactory {
   friend class QtPanel;
   QtPanel* keyboard_holder_ = nullptr;  // the panel that holds the keyboard now, if any
   PanelStacking stacking_;
+  KeyboardReturn keyboard_return_;
 };
 
 // The program's interface font at `pixel_size` (points equal pixels).
