@@ -134,12 +134,6 @@ TEST_F(ScrollCaptureE2E, TheShortcutFinishesARunningCapture) {
   EXPECT_TRUE(png->bgra == expected_capture(last));
 }
 
-}  // namespace
-}  // namespace kv::testing
-
-namespace kv::testing {
-namespace {
-
 // A pin clicked last still lies below the control panel: the panel's
 // buttons stay in sight and work.
 TEST_F(ScrollCaptureE2E, APinClickedLastStaysBelowTheControlPanel) {
