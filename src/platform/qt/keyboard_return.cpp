@@ -1,12 +1,12 @@
 #include "platform/qt/keyboard_return.h"
 
-#include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
 
 #include <xcb/xcb.h>
 
 #include "platform/qt/qt_active_window.h"
+#include "platform/x11/qt_x11_connection.h"
 #include "platform/x11/x_connection.h"
 
 namespace kv {
@@ -16,8 +16,7 @@ uint64_t id_of(const QWidget* w) { return static_cast<uint64_t>(w->winId()); }
 
 // Whether an X window is still there and shown.
 bool viewable(uint64_t window) {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* c = qt_x11_connection();
   if (!c) return false;
   XReply<xcb_get_window_attributes_reply_t> a(
       xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, static_cast<xcb_window_t>(window)), nullptr));

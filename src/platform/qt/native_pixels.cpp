@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include "base/geometry.h"
+#include "platform/x11/qt_x11_connection.h"
 #include "platform/x11/x11_monitors.h"
 
 namespace kv {
@@ -43,6 +44,8 @@ const QScreen* screen_for(const QRectF& r, bool native) {
 
 }  // namespace
 
+QScreen* screen_of_qt_rect(const QRectF& r) { return const_cast<QScreen*>(screen_for(r, false)); }
+
 QPointF qt_point_from_native(QPointF native) {
   const QScreen* s = screen_for(QRectF(native, QSizeF()), true);
   if (!s) return native;
@@ -68,9 +71,8 @@ QRectF qt_rect_from_native(const QRect& r) {
 }
 
 std::optional<QPointF> precise_pointer_position() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-  if (!c || xcb_connection_has_error(c)) return std::nullopt;
+  xcb_connection_t* c = qt_x11_connection();
+  if (!c) return std::nullopt;
   xcb_query_pointer_reply_t* p = xcb_query_pointer_reply(c, xcb_query_pointer(c, default_root_window(c)), nullptr);
   if (!p) return std::nullopt;
   const QPointF logical = qt_point_from_native(QPointF(p->root_x, p->root_y));

@@ -1,6 +1,5 @@
 #include "platform/qt/native_window_geometry.h"
 
-#include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -8,17 +7,12 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/x11/qt_x11_connection.h"
 #include "platform/x11/x11_monitors.h"
 #include "platform/x11/x_connection.h"
 
 namespace kv {
 namespace {
-
-xcb_connection_t* qt_connection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-  return c && !xcb_connection_has_error(c) ? c : nullptr;
-}
 
 // The widget's X window, if it has one already.
 xcb_window_t x_window(const QWidget& w) {
@@ -28,7 +22,7 @@ xcb_window_t x_window(const QWidget& w) {
 }  // namespace
 
 void allow_any_pixel_size(const QWidget& window) {
-  xcb_connection_t* c = qt_connection();
+  xcb_connection_t* c = qt_x11_connection();
   const xcb_window_t w = x_window(window);
   if (!c || w == XCB_WINDOW_NONE) return;
   // WM_SIZE_HINTS: 18 numbers, the flags first; the resize increment and
@@ -48,7 +42,7 @@ void allow_any_pixel_size(const QWidget& window) {
 }
 
 std::optional<QRect> native_window_geometry(const QWidget& window) {
-  xcb_connection_t* c = qt_connection();
+  xcb_connection_t* c = qt_x11_connection();
   const xcb_window_t w = x_window(window);
   if (!c || w == XCB_WINDOW_NONE) return std::nullopt;
   const auto size_cookie = xcb_get_geometry(c, w);
@@ -60,7 +54,7 @@ std::optional<QRect> native_window_geometry(const QWidget& window) {
 }
 
 bool set_native_window_geometry(const QWidget& window, const QRect& r) {
-  xcb_connection_t* c = qt_connection();
+  xcb_connection_t* c = qt_x11_connection();
   const xcb_window_t w = x_window(window);
   if (!c || w == XCB_WINDOW_NONE) return false;
   // X11 coordinates are 16-bit, sides at least 1 pixel.

@@ -1,6 +1,5 @@
 #include "platform/qt/panel_stacking.h"
 
-#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -10,17 +9,12 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/x11/qt_x11_connection.h"
 #include "platform/x11/x11_monitors.h"
 #include "platform/x11/x_connection.h"
 
 namespace kv {
 namespace {
-
-xcb_connection_t* qt_connection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-  return c && !xcb_connection_has_error(c) ? c : nullptr;
-}
 
 // The root's child that holds `w` (its window manager's frame, or `w`).
 xcb_window_t top_level_of(xcb_connection_t* c, xcb_window_t root, xcb_window_t w) {
@@ -53,7 +47,7 @@ void PanelStacking::hidden(QWidget* window) {
 void PanelStacking::restore() {
   restore_pending_ = false;
   std::erase_if(shown_, [](const Entry& e) { return e.window.isNull() || !e.window->isVisible(); });
-  xcb_connection_t* c = qt_connection();
+  xcb_connection_t* c = qt_x11_connection();
   if (!c || shown_.size() < 2) return;
   const xcb_window_t root = default_root_window(c);
   XReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
@@ -95,7 +89,7 @@ void PanelStacking::update_watch() {
   std::set<int> levels;
   for (const Entry& e : shown_)
     if (!e.window.isNull()) levels.insert(e.level);
-  const bool wanted = levels.size() >= 2 && qt_connection();
+  const bool wanted = levels.size() >= 2 && qt_x11_connection();
   if (wanted == (watch_ != nullptr)) return;
   notifier_.reset();
   watch_.reset();
