@@ -274,14 +274,19 @@ TEST(FinishE2E, QuickSaveWritesTheDefaultNameAndNumbersASecondFileOfTheSameSecon
   EXPECT_TRUE(s.alive_and_answering());
 }
 
+// The user's own window, "Work", at `area` (root pixels).
+xcb_window_t open_work_window(AppSession& s, const WindowGeometry& area) {
+  TestWindowSpec work;
+  work.x = area.x, work.y = area.y, work.width = area.width, work.height = area.height;
+  work.rgb = 0xd8e4f0;
+  work.title = "Work";
+  return s.x().create_window(work);
+}
+
 TEST(FinishE2E, SaveDialogWritesTheProposedNameIntoTheSaveFolderThenTheUsersWindowIsActiveAgain) {
   AppSession s;
   s.set_root_color(kRoot);
-  TestWindowSpec work;
-  work.x = 300, work.y = 200, work.width = 700, work.height = 500;
-  work.rgb = 0xd8e4f0;
-  work.title = "Work";
-  const xcb_window_t window = s.x().create_window(work);
+  const xcb_window_t window = open_work_window(s, {300, 200, 700, 500});
   const fs::path folder = fs::path(s.home()) / "Desktop";
   fs::create_directories(folder);
   s.start_app();
@@ -449,11 +454,7 @@ TEST(FinishE2E, PinWithFCoversExactlyTheSelectedAreaShowingItsPixels) {
 TEST(FinishE2E, WhenAPinClosesTheWindowThatHadTheKeyboardHasItAgain) {
   AppSession s;
   s.set_root_color(kRoot);
-  TestWindowSpec work;
-  work.x = 300, work.y = 200, work.width = 1000, work.height = 600;
-  work.rgb = 0xd8e4f0;
-  work.title = "Work";
-  const xcb_window_t window = s.x().create_window(work);
+  const xcb_window_t window = open_work_window(s, {300, 200, 1000, 600});
   s.start_app();
   if (s.x().active_window() != window) s.xdotool({"windowactivate", "--sync", std::to_string(window)});
   ASSERT_EQ(s.x().active_window(), window);

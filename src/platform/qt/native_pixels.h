@@ -9,6 +9,8 @@
 #include <QRectF>
 #include <optional>
 
+class QScreen;
+
 namespace kv {
 
 // The root pixel `native` (fractions allowed) as a logical point, through
@@ -24,6 +26,10 @@ QRect native_rect_from_qt(const QRectF& r);
 
 // A rectangle of root pixels as a logical one (the inverse of the above).
 QRectF qt_rect_from_native(const QRect& r);
+
+// The screen a logical rectangle goes through (see above); none without
+// screens.
+QScreen* screen_of_qt_rect(const QRectF& r);
 
 // Where the pointer is, as a logical point to the device pixel; none
 // without an X display.

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "platform/qt/precise_pointer.h"
 #include "platform/qt/qt_image_fill.h"
 #include "platform/qt/qt_screens.h"
+#include "platform/x11/qt_x11_connection.h"
 #include "platform/x11/x11_monitors.h"
 
 namespace kv {
@@ -42,15 +44,9 @@ QString role_name(PanelRole role) {
   return {};
 }
 
-// Qt's X connection; none on other platforms (offscreen).
-xcb_connection_t* x11_connection() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
-}
-
 // Asks the window manager to show the mapped `window` on every workspace.
 void show_on_every_workspace(QWidget* window) {
-  xcb_connection_t* c = x11_connection();
+  xcb_connection_t* c = qt_x11_connection();
   if (!c) return;
   static constexpr char kName[] = "_NET_WM_DESKTOP";
   xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
@@ -79,7 +75,7 @@ xcb_atom_t intern_atom(xcb_connection_t* c, const char* name) {
 // Asks for no task-bar or pager entry for `window`, made now and not yet
 // mapped; Qt adds its own states to these when it maps the window.
 void keep_off_task_bar(QWidget* window) {
-  xcb_connection_t* c = x11_connection();
+  xcb_connection_t* c = qt_x11_connection();
   if (!c) return;
   const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
   const xcb_atom_t states[] = {intern_atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), intern_atom(c, "_NET_WM_STATE_SKIP_PAGER")};
@@ -457,6 +453,11 @@ void QtPanel::place() {
 
 void QtPanel::show() {
   reassert_left_ = kReasserts;
+  // Made on the screen it shows on: Qt sizes a window by the scale of the
+  // screen it has in mind, and one that changes screens after it was
+  // mapped is placed again in Qt's whole points.
+  if (QScreen* screen = screen_of_qt_rect(qt_rect_from_screen(description_.frame)); screen && !widget_->isVisible())
+    widget_->setScreen(screen);
   place();
   if (managed_by_window_manager() && !widget_->testAttribute(Qt::WA_WState_Created)) keep_off_task_bar(widget_.get());
   // The window is made now, so that it is in its place before it is mapped.
@@ -499,8 +500,7 @@ void QtPanel::window_geometry_changed() {
 
 // Moved by someone else (the window manager, the user through it): the
 // frame is where the window is now. A window where it was put keeps its
-// frame, fractions of a point included. Only moves count: a window that
-// changes size by someone else's hand keeps its frame's size.
+// frame, fractions of a point included. Only moves count.
 void QtPanel::check_place() {
   const std::optional<QRect> now = native_window_geometry(*widget_);
   if (!now) {
@@ -515,20 +515,23 @@ void QtPanel::check_place() {
     foreign_place_.reset();
     return;
   }
+  if (now->size() != asked.size()) {
+    // Nobody else resizes these windows: Qt put back its own whole points,
+    // or its steps of the scale, as it settled the window on its screen.
+    // Asked again, a few times.
+    if (reassert_left_ > 0) {
+      --reassert_left_;
+      if (managed_by_window_manager()) allow_any_pixel_size(*widget_);
+      set_native_window_geometry(*widget_, asked);
+    }
+    return;
+  }
   // Places the program asked for earlier may still come through the window
   // manager after it was asked for the next: another place counts once it
   // stays.
   if (foreign_place_ == now) {
     foreign_place_.reset();
-    if (now->size() == asked.size()) {
-      follow_move(qt_rect_from_native(*now));
-    } else if (reassert_left_ > 0) {
-      // Qt put back its own whole points, or its steps of the scale, as it
-      // settled the window on its screen: asked again, a few times.
-      --reassert_left_;
-      if (managed_by_window_manager()) allow_any_pixel_size(*widget_);
-      set_native_window_geometry(*widget_, asked);
-    }
+    follow_move(qt_rect_from_native(*now));
     return;
   }
   foreign_place_ = now;
