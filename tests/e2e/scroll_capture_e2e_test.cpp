@@ -156,17 +156,17 @@ TEST_F(ScrollCaptureE2E, APinClickedLastStaysBelowTheControlPanel) {
   const WindowGeometry panel = controls()->geometry;
   ASSERT_LT(panel.y, pinned.y + pinned.height) << "the panel lies over the pin";
   ASSERT_GT(panel.y + panel.height, pinned.y);
-  // Below the gap between the status and the buttons, over the pin: the
-  // panel's dark fill, not the pin's pixels (the desktop's colour).
+  // Below the status and the buttons, over the pin: the panel's dark fill,
+  // not the pin's pixels (the desktop's colour).
   ASSERT_GE(panel.y + 40, pinned.y);
   auto panel_shows = [&] {
-    const uint32_t p = s.pixel(panel.x + 172, panel.y + 40);
+    const uint32_t p = s.pixel(panel.x + panel.width / 2, panel.y + 40);
     return ((p >> 16) & 0xff) < 60 && ((p >> 8) & 0xff) < 60 && (p & 0xff) < 60;
   };
   ASSERT_TRUE(XvfbSession::wait_until(panel_shows, 5));
   for (int click = 0; click < 3; ++click) {
-    // A click on the pin where the panel does not cover it: the window
-    // manager raises the pin, the panel comes back over it.
+    // A click on the pin below the panel: the window manager raises the
+    // pin, the panel comes back over it.
     // (Apart, so that no two make a double click, which closes a pin.)
     s.xdotool({"mousemove", std::to_string(pinned.x + 20 + 30 * (click % 2)), std::to_string(pinned.y + 80), "click", "1"});
     EXPECT_TRUE(XvfbSession::wait_until(
@@ -177,7 +177,7 @@ TEST_F(ScrollCaptureE2E, APinClickedLastStaysBelowTheControlPanel) {
         5));
     EXPECT_TRUE(XvfbSession::wait_until(panel_shows, 5)) << "after click " << click;
   }
-  click_button(211);  // Cancel
+  click_cancel();
   EXPECT_TRUE(windows_gone());
   EXPECT_TRUE(pin().has_value());
   EXPECT_TRUE(s.alive_and_answering());
