@@ -191,6 +191,9 @@ class Panel {
   // On screen, in front of the other panels of its level, without taking
   // the keyboard.
   virtual void show() = 0;
+  // Off the screen. A panel that has the keyboard gives it back to the
+  // window that had it before the panel took it, else to the window of the
+  // program that had it last.
   virtual void hide() = 0;
   // The panel gets the keys, and its view first. Nothing for a panel that
   // never takes the keyboard, or one that is hidden.

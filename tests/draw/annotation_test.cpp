@@ -133,6 +133,38 @@ TEST(NumberedStep, DigitsAreBlackOnLightColoursAndWhiteOnDarkOnes) {
     }
 }
 
+// The width of the ink of a drawing, in device pixels.
+int ink_width(const QImage& image) {
+  int left = image.width(), right = -1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y).red() < 128) left = std::min(left, x), right = std::max(right, x);
+  return right - left + 1;
+}
+
+// Text sizes keep their fractions: a text mark of width 3 is 20.5 points,
+// 41 device pixels at scale 2 (not 21 points), and step digits of width 3
+// are 0.55 x 29 = 15.95 points.
+TEST(Text, MarksAndStepDigitsKeepTheFractionsOfTheirSizes) {
+  const std::string text = "MMMMMMMMMM";
+  Annotation a = mark(AnnotationKind::Text, {}, {}, kBlack, 3);
+  a.text = text;
+  a.origin = {4, 20};
+  const int mark_ink = ink_width(draw_one(a, 2).image());
+  auto whole_size_ink = [&](double pixels) {
+    Canvas c(400, 120, 1);
+    draw_text(c.painter(), text, kBlack, 8, 40, pixels);
+    return ink_width(c.image());
+  };
+  EXPECT_NEAR(mark_ink, whole_size_ink(41), 1);
+  EXPECT_GT(whole_size_ink(42) - mark_ink, 8) << "not set at 21 points";
+  EXPECT_NEAR(measure_text(text, 20.5).width, measure_text(text, 41).width / 2, 0.1);
+
+  const double digits = 0.55 * (3 * 3 + 20);
+  EXPECT_NEAR(measure_text("12", digits).width / measure_text("12", 16).width, digits / 16, 1e-4);
+  EXPECT_NEAR(measure_text("12", digits).height / measure_text("12", 16).height, digits / 16, 1e-4);
+}
+
 TEST(NumberedStep, MoreDigitsGrowTheLabelNotTheDisc) {
   Annotation a = mark(AnnotationKind::NumberedStep, {}, {}, kRed, 3);
   a.center = {100, 60};

@@ -81,12 +81,17 @@ TEST(Toolbar, EveryButtonShowsItsSymbolAndUndoIsDimmedWithNothingToUndo) {
   }
 }
 
+// The popup opens with the pointer still on the colour button: its tooltip
+// does not show, and every swatch is in sight.
 TEST(Toolbar, ColourDotAndSwatchRings) {
   StillClock clock;
-  for (double scale : {1.0, 2.0}) {
+  for (double scale : {1.0, 2.0})
+  for (const uint8_t hovered : {kNoToolbarButton, uint8_t{kButtonColor}}) {
+    SCOPED_TRACE(::testing::Message() << "scale " << scale << ", hovered " << int(hovered));
     OverlayState s = with_selection(scale, {100, 100, 300, 200});
     s.color_index = 3;  // green
     s.color_popup_open = true;
+    s.hovered_button = hovered;
     const auto layout = layout_toolbar(s);
     const QImage f = render_frame(s);
     const Rect b = button(*layout, kButtonColor).frame;

@@ -30,6 +30,7 @@ XvfbOptions session_options(const AppSessionOptions& o) {
   x.height = o.height;
   x.two_monitors = o.two_monitors;
   x.window_manager = true;
+  x.click_raises = o.click_raises;
   x.tray = true;
   return x;
 }
@@ -298,22 +299,22 @@ std::vector<AppWindow> AppSession::tray_icons() {
   return out;
 }
 
-std::vector<AppWindow> AppSession::overlays(int min_width) {
+std::vector<AppWindow> AppSession::overlays() {
   std::vector<AppWindow> out;
   for (auto& w : app_windows())
-    if (w.override_redirect && w.geometry.width >= min_width) out.push_back(w);
+    if (w.role == "overlay") out.push_back(w);
   return out;
 }
 
 std::optional<AppWindow> AppSession::menu() {
   for (auto& w : app_windows())
-    if (w.override_redirect && w.geometry.width < 500 && w.geometry.height > 150) return w;
+    if (w.override_redirect && w.role.empty() && w.geometry.width < 500 && w.geometry.height > 150) return w;
   return std::nullopt;
 }
 
 std::optional<AppWindow> AppSession::toast() {
   for (auto& w : app_windows())
-    if (w.override_redirect && w.geometry.width > 64 && w.geometry.height < 80 && !w.name.empty()) return w;
+    if (w.role == "toast") return w;
   return std::nullopt;
 }
 

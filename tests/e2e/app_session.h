@@ -26,6 +26,8 @@ struct AppSessionOptions {
   // What is started: the whole program (kestrovin-app) unless it names
   // another, such as the launcher (kestrovin).
   std::string program = KV_APP_PATH;
+  // The window manager focuses and raises a window clicked, as desktops do.
+  bool click_raises = false;
 };
 
 // A window of the application that is on screen, in root pixels.
@@ -110,8 +112,8 @@ class AppSession {
   std::optional<AppWindow> tray_icon();
   // The docked tray icons of every running instance.
   std::vector<AppWindow> tray_icons();
-  // Viewable override-redirect windows at least `min_width` wide.
-  std::vector<AppWindow> overlays(int min_width = 500);
+  // The overlays on screen.
+  std::vector<AppWindow> overlays();
   // The open tray menu, if any.
   std::optional<AppWindow> menu();
   // Waits until the tray menu is on screen and holds the keyboard (keys

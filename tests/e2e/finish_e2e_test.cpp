@@ -186,6 +186,59 @@ TEST(FinishE2E, CopyPutsExactlyTheSelectedScreenPixelsOnTheClipboard) {
   EXPECT_TRUE(s.alive_and_answering());
 }
 
+// The numbers in the text the application itself reads in an area of the
+// screen (its text recognition, as --ocr-test).
+std::vector<int> numbers_read(AppSession& s, const WindowGeometry& area, const std::string& name) {
+  const std::vector<uint32_t> rgb = s.pixels(area);
+  QImage image(area.width, area.height, QImage::Format_RGB32);
+  for (int y = 0; y < area.height; ++y)
+    for (int x = 0; x < area.width; ++x) image.setPixel(x, y, 0xff000000 | rgb[static_cast<size_t>(y) * area.width + x]);
+  const std::string file = s.home() + "/" + name + ".png";
+  image.save(QString::fromStdString(file));
+  const std::string text = s.x().run({KV_APP_PATH, "--ocr-test", file}, 30).output;
+  static const std::regex kNumber(R"(\d+)");
+  std::vector<int> out;
+  for (std::sregex_iterator it(text.begin(), text.end(), kNumber), end; it != end; ++it)
+    out.push_back(std::stoi(it->str()));
+  return out;
+}
+
+// At scale 2 the pointer reaches every device pixel, not only every other
+// one: a drag from an odd pixel selects from that pixel, and the loupe
+// shows the pixel under the pointer with its coordinates.
+TEST(FinishE2E, AtScale2ADragFromAnOddDevicePixelSelectsFromThatPixel) {
+  AppSession s;
+  Desktop desktop(s);
+  s.start_app();
+  // Root pixels; the right monitor starts at x 1920 (display pixels 231,
+  // 251 to 472, 338).
+  const WindowGeometry area{2151, 251, 241, 87};
+  const int mid_x = 2271, mid_y = 301;  // display pixel (351, 301), point (175.5, 150.5)
+  const std::vector<uint32_t> screen = s.pixels(area);
+  const uint32_t under_pointer = s.pixel(mid_x, mid_y), left_of_it = s.pixel(mid_x - 1, mid_y);
+  ASSERT_NE(under_pointer, s.pixel(mid_x + 1, mid_y + 1));
+  s.open_overlay_at(area.x, area.y);
+  s.xdotool({"mousemove", std::to_string(area.x), std::to_string(area.y), "mousedown", "1", "mousemove",
+             std::to_string(mid_x), std::to_string(mid_y)});
+  // The loupe, 24 points right of and below the pointer: its centre cell
+  // (56 to 64 points in) is the pixel under the pointer, 16 device pixels
+  // a cell.
+  const int cell_x = mid_x + 2 * (24 + 60), cell_y = mid_y + 2 * (24 + 60);
+  EXPECT_TRUE(s.screen_shows({pixel_near(cell_x, cell_y, under_pointer, 0, "the loupe's centre cell"),
+                              pixel_near(cell_x - 16, cell_y, left_of_it, 0, "the cell left of it")}));
+  EXPECT_EQ(numbers_read(s, {mid_x + 2 * 26, mid_y + 2 * 152, 128, 40}, "loupe_label"), (std::vector<int>{351, 301}))
+      << "the loupe's label, 126 points below its top";
+  s.xdotool({"mousemove", std::to_string(area.x + area.width), std::to_string(area.y + area.height), "mouseup", "1"});
+  // The size label, 26 points above the selection.
+  EXPECT_TRUE(XvfbSession::wait_until(
+      [&] { return numbers_read(s, {area.x + 4, area.y - 2 * 26 + 4, 132, 38}, "size_label") == std::vector<int>{241, 87}; },
+      5));
+  finish_with(s, "ctrl+c");
+  EXPECT_TRUE(toast_says(s, "Copied to clipboard"));
+  EXPECT_TRUE(same_pixels(png_rgb(clipboard(s, "image/png"), area), screen, area.width));
+  EXPECT_TRUE(s.alive_and_answering());
+}
+
 TEST(FinishE2E, QuickSaveWritesTheDefaultNameAndNumbersASecondFileOfTheSameSecond) {
   AppSession s;
   Desktop desktop(s);
@@ -221,14 +274,19 @@ TEST(FinishE2E, QuickSaveWritesTheDefaultNameAndNumbersASecondFileOfTheSameSecon
   EXPECT_TRUE(s.alive_and_answering());
 }
 
+// The user's own window, "Work", at `area` (root pixels).
+xcb_window_t open_work_window(AppSession& s, const WindowGeometry& area) {
+  TestWindowSpec work;
+  work.x = area.x, work.y = area.y, work.width = area.width, work.height = area.height;
+  work.rgb = 0xd8e4f0;
+  work.title = "Work";
+  return s.x().create_window(work);
+}
+
 TEST(FinishE2E, SaveDialogWritesTheProposedNameIntoTheSaveFolderThenTheUsersWindowIsActiveAgain) {
   AppSession s;
   s.set_root_color(kRoot);
-  TestWindowSpec work;
-  work.x = 300, work.y = 200, work.width = 700, work.height = 500;
-  work.rgb = 0xd8e4f0;
-  work.title = "Work";
-  const xcb_window_t window = s.x().create_window(work);
+  const xcb_window_t window = open_work_window(s, {300, 200, 700, 500});
   const fs::path folder = fs::path(s.home()) / "Desktop";
   fs::create_directories(folder);
   s.start_app();
@@ -366,6 +424,7 @@ TEST(FinishE2E, PinWithFCoversExactlyTheSelectedAreaShowingItsPixels) {
   } cases[] = {
       {"scale 1", {200, 150, 800, 500}, {300, 200, 401, 301}, 1},
       {"scale 2", {2100, 250, 800, 500}, {2200, 300, 600, 400}, 2},
+      {"scale 2, odd pixels", {2100, 250, 800, 500}, {2151, 301, 601, 401}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -387,6 +446,61 @@ TEST(FinishE2E, PinWithFCoversExactlyTheSelectedAreaShowingItsPixels) {
     s.xdotool({"key", "Escape"});
     EXPECT_TRUE(XvfbSession::wait_until([&] { return !pin().has_value(); }, 5));
   }
+  EXPECT_TRUE(s.alive_and_answering());
+}
+
+// A pin takes the keyboard; once it closes, the window that had it before
+// has it again: the pin beneath, or the user's window.
+TEST(FinishE2E, WhenAPinClosesTheWindowThatHadTheKeyboardHasItAgain) {
+  AppSession s;
+  s.set_root_color(kRoot);
+  const xcb_window_t window = open_work_window(s, {300, 200, 1000, 600});
+  s.start_app();
+  if (s.x().active_window() != window) s.xdotool({"windowactivate", "--sync", std::to_string(window)});
+  ASSERT_EQ(s.x().active_window(), window);
+  auto pin_at = [&](const WindowGeometry& area) -> std::optional<AppWindow> {
+    for (const AppWindow& w : s.app_windows())
+      if (!w.override_redirect && w.geometry == area) return w;
+    return std::nullopt;
+  };
+  auto active_is = [&](xcb_window_t w) {
+    return XvfbSession::wait_until([&] { return s.x().active_window() == w; }, 5);
+  };
+  // Pins the area and waits until the pin has the keyboard.
+  auto pin = [&](const WindowGeometry& area) {
+    select_area(s, area);
+    finish_with(s, "f");
+    std::optional<AppWindow> p;
+    EXPECT_TRUE(XvfbSession::wait_until([&] { return (p = pin_at(area)).has_value(); }, 10)) << s.app_log();
+    EXPECT_TRUE(p && active_is(p->id));
+    return p ? p->id : xcb_window_t{0};
+  };
+  const WindowGeometry first{400, 300, 300, 200}, second{600, 400, 300, 200};
+
+  pin(first);
+  s.xdotool({"key", "Escape"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return !pin_at(first); }, 5));
+  EXPECT_TRUE(active_is(window)) << "one pin: the user's window";
+
+  const xcb_window_t a = pin(first);
+  pin(second);
+  s.xdotool({"key", "Escape"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return !pin_at(second); }, 5));
+  EXPECT_TRUE(active_is(a)) << "the pin beneath";
+  s.xdotool({"key", "Escape"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return !pin_at(first); }, 5));
+  EXPECT_TRUE(active_is(window)) << "then the user's window";
+
+  // The window that had it is gone: the pin that had it last.
+  const xcb_window_t a2 = pin(first), b2 = pin(second);
+  s.xdotool({"windowactivate", "--sync", std::to_string(a2)});
+  ASSERT_TRUE(active_is(a2));
+  s.x().destroy_window(window);
+  s.xdotool({"key", "Escape"});
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return !pin_at(first); }, 5));
+  EXPECT_TRUE(active_is(b2)) << "the other pin";
+  s.xdotool({"key", "Escape"});
+  EXPECT_TRUE(XvfbSession::wait_until([&] { return !pin_at(second); }, 5));
   EXPECT_TRUE(s.alive_and_answering());
 }
 

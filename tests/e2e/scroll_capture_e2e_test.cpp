@@ -69,22 +69,23 @@ TEST_F(ScrollCaptureE2E, DoneCopiesAndPinsThePageRowsSeenWithItsHeaderAndFooterO
     const std::vector<uint8_t> want = expected_capture(last);
     EXPECT_TRUE(png->bgra == want) << "the header once, page rows 0 to " << last << ", the footer once";
 
-    // The pin shows the same pixels, under its thin border: one for one at
-    // scale 1. (At scale 2 a window is a whole number of points high, so
-    // the pin of an image of an odd number of rows is one pixel taller and
-    // its pixels are stretched to it.)
+    // The pin shows the same pixels one for one, under its thin border (a
+    // point wide), also at scale 2 with an odd number of rows.
     std::optional<AppWindow> pin;
     ASSERT_TRUE(XvfbSession::wait_until([&] { return (pin = pin_of(png->width, png->height)).has_value(); }, 5));
-    if (m.scale == 1) {
+    const size_t border = static_cast<size_t>(m.scale);
+    auto wrong_pixels = [&] {
       const std::vector<uint32_t> shown = s.pixels(pin->geometry);
       int wrong = 0;
-      for (size_t y = 1; y + 1 < png->height; ++y)
-        for (size_t x = 1; x + 1 < png->width; ++x) {
+      for (size_t y = border; y + border < png->height; ++y)
+        for (size_t x = border; x + border < png->width; ++x) {
           const uint8_t* w = &want[(y * png->width + x) * 4];
           wrong += shown[y * png->width + x] != (uint32_t(w[2]) << 16 | uint32_t(w[1]) << 8 | w[0]);
         }
-      EXPECT_EQ(wrong, 0) << "pixels of the pin that differ from the capture";
-    }
+      return wrong;
+    };
+    EXPECT_TRUE(XvfbSession::wait_until([&] { return wrong_pixels() == 0; }, 5));
+    EXPECT_EQ(wrong_pixels(), 0) << "pixels of the pin that differ from the capture";
     // Done with it: Escape closes the pin under the pointer.
     s.xdotool({"mousemove", std::to_string(pin->geometry.x + 50), std::to_string(pin->geometry.y + 50), "click", "1",
                "key", "Escape"});
@@ -150,6 +151,55 @@ TEST_F(ScrollCaptureE2E, QuitFromTheTrayMenuEndsTheApplicationDuringACapture) {
   s.open_menu();
   s.xdotool({"key", "Up", "Return"});  // Quit Kestrovin, the last entry
   EXPECT_EQ(s.wait_for_exit(10), 0) << s.app_log();
+}
+
+// A pin clicked last still lies below the control panel: the panel's
+// buttons stay in sight and work.
+TEST_F(ScrollCaptureE2E, APinClickedLastStaysBelowTheControlPanel) {
+  constexpr uint32_t kRoot = 0x406080;
+  s.set_root_color(kRoot);
+  ASSERT_NO_FATAL_FAILURE(place_page(300, 200, 1));
+  // A pin just below the page window, where the control panel will come.
+  const WindowGeometry pinned{250, 620, 500, 150};
+  s.open_overlay_at(500, 700);
+  s.drag(pinned.x, pinned.y, pinned.x + pinned.width, pinned.y + pinned.height);
+  s.xdotool({"key", "f"});
+  auto pin = [&]() -> std::optional<AppWindow> {
+    for (const AppWindow& w : s.app_windows())
+      if (!w.override_redirect && w.geometry == pinned) return w;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(XvfbSession::wait_until([&] { return pin().has_value() && s.overlays().empty(); }, 10)) << s.app_log();
+
+  ASSERT_NO_FATAL_FAILURE(start_from_menu());
+  const WindowGeometry panel = controls()->geometry;
+  ASSERT_LT(panel.y, pinned.y + pinned.height) << "the panel lies over the pin";
+  ASSERT_GT(panel.y + panel.height, pinned.y);
+  // Below the status and the buttons, over the pin: the panel's dark fill,
+  // not the pin's pixels (the desktop's colour).
+  ASSERT_GE(panel.y + 40, pinned.y);
+  auto panel_shows = [&] {
+    const uint32_t p = s.pixel(panel.x + panel.width / 2, panel.y + 40);
+    return ((p >> 16) & 0xff) < 60 && ((p >> 8) & 0xff) < 60 && (p & 0xff) < 60;
+  };
+  ASSERT_TRUE(XvfbSession::wait_until(panel_shows, 5));
+  for (int click = 0; click < 3; ++click) {
+    // A click on the pin below the panel: the window manager raises the
+    // pin, the panel comes back over it.
+    // (Apart, so that no two make a double click, which closes a pin.)
+    s.xdotool({"mousemove", std::to_string(pinned.x + 20 + 30 * (click % 2)), std::to_string(pinned.y + 80), "click", "1"});
+    EXPECT_TRUE(XvfbSession::wait_until(
+        [&] {
+          const auto p = pin();
+          return p && s.x().active_window() == p->id;
+        },
+        5));
+    EXPECT_TRUE(XvfbSession::wait_until(panel_shows, 5)) << "after click " << click;
+  }
+  click_cancel();
+  EXPECT_TRUE(windows_gone());
+  EXPECT_TRUE(pin().has_value());
+  EXPECT_TRUE(s.alive_and_answering());
 }
 
 }  // namespace

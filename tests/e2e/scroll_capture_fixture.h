@@ -101,7 +101,7 @@ class ScrollCaptureFixture : public ::testing::Test {
   std::optional<AppWindow> pin_of(uint32_t width, uint32_t height) {
     for (const AppWindow& w : s.app_windows())
       if (!w.override_redirect && w.geometry.width == static_cast<int>(width) &&
-          w.geometry.height >= static_cast<int>(height) && w.geometry.height <= static_cast<int>(height) + 1)
+          w.geometry.height == static_cast<int>(height))
         return w;
     return std::nullopt;
   }
@@ -156,7 +156,12 @@ class ScrollCaptureFixture : public ::testing::Test {
     return out;
   }
 
-  AppSession s{AppSessionOptions{}};
+  // A click focuses and raises a window, as on a desktop.
+  AppSession s{[] {
+    AppSessionOptions o;
+    o.click_raises = true;
+    return o;
+  }()};
   WindowGeometry area_;
   int scale_ = 1;
   pid_t page_window_ = -1;

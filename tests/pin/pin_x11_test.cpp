@@ -84,6 +84,18 @@ WindowGeometry native(const Monitor& m, QRect points) {
           points.width() * m.scale, points.height() * m.scale};
 }
 
+// Where a window of `frame` (screen coordinates) lies in root pixels: its
+// origin and its size each rounded to the device pixel of the monitor that
+// holds its top-left corner, half away from zero.
+WindowGeometry device_pixels(Rect frame) {
+  const QRectF q = qt_rect_from_screen(frame);
+  const Monitor& m = q.x() >= kRight.points.x() ? kRight : kLeft;
+  auto whole = [](double v) { return static_cast<int>(std::lround(v)); };
+  return {m.native_origin.x() + whole((q.x() - m.points.x()) * m.scale),
+          m.native_origin.y() + whole((q.y() - m.points.y()) * m.scale), whole(q.width() * m.scale),
+          whole(q.height() * m.scale)};
+}
+
 class PinX11 : public TempHome {
  protected:
   static void SetUpTestSuite() { desktop = new Desktop; }
@@ -164,7 +176,7 @@ class PinX11 : public TempHome {
     const uint64_t id = open_pin_ids().back();
     EXPECT_TRUE(settle_until([&] {
       QWidget* w = widget_of(id);
-      return viewable(w) && w->isActiveWindow() && w->geometry() == qt_rect_from_screen(frame).toAlignedRect() &&
+      return viewable(w) && w->isActiveWindow() && geometry_of(id) == device_pixels(frame) &&
              pin_window(id)->frame() == frame;
     })) << "pin " << id << " on screen where it was put, with the keyboard";
     return id;
@@ -296,15 +308,19 @@ TEST_F(PinX11, TheWheelZoomsAroundThePointer) {
   xdotool({"click", "4"});
   const Rect want = zoomed_pin_frame(before, 200, 100, 1.08, screen_point_from_qt(QPointF(450, 330)));
   ASSERT_TRUE(settle_until([&] { return pin_window(id)->frame() == want; }));
-  const QRect g = qt_rect_from_screen(want).toAlignedRect();
-  EXPECT_TRUE(settle_until([&] { return geometry_of(id) == WindowGeometry{g.x(), g.y(), g.width(), g.height()}; }));
+  // Origin and size each rounded to the pixel: 216 x 108, not a pixel
+  // more around the fractions.
+  const WindowGeometry g = device_pixels(want);
+  EXPECT_TRUE(settle_until([&] { return geometry_of(id) == g; }));
+  EXPECT_EQ(g.width, 216);
+  EXPECT_EQ(g.height, 108);
   EXPECT_NEAR(want.width, 216, 1e-9);
   // The point under the pointer stayed: 50 of 200 across, 30 of 100 down.
   EXPECT_NEAR((450 - qt_rect_from_screen(want).x()) / want.width, 0.25, 1e-9);
   EXPECT_NEAR((330 - qt_rect_from_screen(want).y()) / want.height, 0.3, 1e-9);
   // The image fills the larger window.
   const auto colour_at = [&](double fx, double fy) {
-    return x().root_pixels({g.x() + int(g.width() * fx), g.y() + int(g.height() * fy), 1, 1}).at(0);
+    return x().root_pixels({g.x + int(g.width * fx), g.y + int(g.height * fy), 1, 1}).at(0);
   };
   EXPECT_TRUE(settle_until([&] { return colour_at(0.25, 0.25) == 0xd02020u; }));
   EXPECT_EQ(colour_at(0.75, 0.25), 0x20c040u);
@@ -315,6 +331,63 @@ TEST_F(PinX11, TheWheelZoomsAroundThePointer) {
   xdotool({"click", "5"});
   const Rect back = zoomed_pin_frame(want, 200, 100, 0.92, screen_point_from_qt(QPointF(450, 330)));
   EXPECT_TRUE(settle_until([&] { return pin_window(id)->frame() == back; }));
+}
+
+// After zooms and a drag, Actual Size (from the menu or with Control-0)
+// shows the image one pixel per device pixel again: the window exactly the
+// image's size, wherever the zoom left its fractions, at scale 1 and 2, an
+// odd size at scale 2 included.
+TEST_F(PinX11, ActualSizeIsOnePixelPerDevicePixelAfterZoomsAndADrag) {
+  struct Case {
+    const char* name;
+    int scale;
+    uint32_t width, height;  // image pixels
+    QRectF points;           // where it is pinned, Qt's points
+    bool from_menu;
+  } cases[] = {
+      {"scale 1, the menu", 1, 400, 300, {300, 200, 400, 300}, true},
+      {"scale 1, Control-0", 1, 400, 300, {300, 200, 400, 300}, false},
+      {"scale 2, the menu", 2, 581, 301, {2020.5, 100.5, 290.5, 150.5}, true},
+      {"scale 2, Control-0", 2, 581, 301, {2020.5, 100.5, 290.5, 150.5}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ImageRef image = make_image(c.width, c.height, busy_pixel);
+    const uint64_t id = pin(image, screen_rect_from_qt(c.points), c.scale);
+    ASSERT_EQ(geometry_of(id), device_pixels(screen_rect_from_qt(c.points)));
+    ASSERT_TRUE(settle_until([&] { return shows(x(), geometry_of(id), image, c.scale); }));
+    // Two notches larger and one smaller around an odd pixel, then a drag
+    // by an odd number of pixels.
+    const WindowGeometry start = geometry_of(id);
+    int px = start.x + start.width / 3 | 1, py = start.y + start.height / 3 | 1;
+    point_at(px, py);
+    for (const char* button : {"4", "4", "5"}) {
+      const Rect before = pin_window(id)->frame();
+      xdotool({"click", button});
+      ASSERT_TRUE(settle_until([&] { return !(pin_window(id)->frame() == before); }));
+    }
+    ASSERT_TRUE(settle_until([&] { return geometry_of(id) == device_pixels(pin_window(id)->frame()); }));
+    const WindowGeometry zoomed = geometry_of(id);
+    xdotool({"mousedown", "1"});
+    for (int i = 1; i <= 3; ++i) point_at(px + 11 * i, py + 7 * i);
+    xdotool({"mouseup", "1"});
+    ASSERT_TRUE(settle_until([&] { return geometry_of(id).x == zoomed.x + 33 && geometry_of(id).y == zoomed.y + 21; }))
+        << "moved by the pointer's pixels";
+    px += 33, py += 21;
+    if (c.from_menu) {
+      open_menu_at(px, py);
+      xdotool({"key", "Down", "Down", "Down", "Return"});  // Copy, Save…, Actual Size
+    } else {
+      xdotool({"key", "ctrl+0"});
+    }
+    EXPECT_TRUE(settle_until([&] {
+      const WindowGeometry g = geometry_of(id);
+      return g.width == int(c.width) && g.height == int(c.height);
+    })) << geometry_of(id).width << " x " << geometry_of(id).height;
+    EXPECT_TRUE(settle_until([&] { return shows(x(), geometry_of(id), image, c.scale); }));
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(closed(id, widget_of(id)));
+  }
 }
 
 TEST_F(PinX11, ControlCCopiesTheImage) {

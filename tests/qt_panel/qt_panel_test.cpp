@@ -199,13 +199,16 @@ TEST_F(QtPanelInput, SettingTheFrameMovesAndResizesThePanelAndItsView) {
   const Rect moved{300.5, 200, 150.25, 80};
   panel->set_frame(moved);
   EXPECT_EQ(panel->frame(), moved) << "fractions of a point are kept";
-  EXPECT_EQ(widget->geometry(), qt_rect_from_screen(moved).toAlignedRect());
+  // Each of origin and size rounded to the device pixel (half away from
+  // zero), not the smallest whole rectangle around the frame.
+  const QRectF asked = qt_rect_from_screen(moved);
+  EXPECT_EQ(widget->geometry(), QRect(301, static_cast<int>(asked.y()), 150, 80));
   EXPECT_EQ(panel->view()->bounds(), (Rect{0, 0, double(widget->width()), double(widget->height())}));
 
   // Moved by someone else: the frame is where the window is.
   widget->setGeometry(widget->geometry().translated(40, 10));
   const Rect now = panel->frame();
-  EXPECT_EQ(qt_rect_from_screen(now).toAlignedRect(), widget->geometry());
+  EXPECT_EQ(qt_rect_from_screen(now).topLeft(), QPointF(widget->geometry().topLeft()));
   EXPECT_EQ(now.width, moved.width) << "its size is still the one asked for";
 }
 

@@ -141,7 +141,7 @@ TEST(QtPanelX11, EachDescriptionBecomesTheWindowItAsksFor) {
       {"overlay", overlay, "overlay", true, false, false, true},
       {"toast", toast, "toast", true, false, false, false},
       {"pin", pin, "pin", false, true, true, true},
-      {"scrolling-capture controls", controls, "scroll-controls", false, false, true, false},
+      {"scrolling-capture controls", controls, "scroll-controls", true, false, false, false},
   };
   QtPanelFactory factory;
   for (const Case& c : cases) {
@@ -193,6 +193,62 @@ struct ClickHooks : ViewHooks {
   int presses = 0;
   void mouse_down(const MouseEvent&) override { ++presses; }
 };
+
+// The root's children that hold each window (a window manager's frame, or
+// the window itself), bottom first.
+std::vector<xcb_window_t> stacking_of(const std::vector<xcb_window_t>& windows) {
+  xcb_connection_t* c = session().connection();
+  auto top_level = [&](xcb_window_t w) {
+    for (;;) {
+      auto* t = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+      if (!t) return w;
+      const xcb_window_t parent = t->parent;
+      free(t);
+      if (parent == session().root() || parent == XCB_WINDOW_NONE) return w;
+      w = parent;
+    }
+  };
+  std::vector<xcb_window_t> tops;
+  for (xcb_window_t w : windows) tops.push_back(top_level(w));
+  auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, session().root()), nullptr);
+  std::vector<xcb_window_t> order;
+  const xcb_window_t* kids = xcb_query_tree_children(tree);
+  for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+    for (size_t k = 0; k < tops.size(); ++k)
+      if (kids[i] == tops[k]) order.push_back(windows[k]);
+  free(tree);
+  return order;
+}
+
+// The levels hold among the program's own windows whatever was shown or
+// clicked last: a pin clicked (and raised by the window manager) stays
+// below a scrolling capture's panel, which stays below the toast.
+TEST(QtPanelX11, WindowsKeepTheOrderOfTheirLevelsWhateverWasRaisedLast) {
+  QtPanelFactory factory;
+  PanelDescription toast = describe(PanelRole::Toast, {300, 720 - 330, 200, 40}, kLevelToast, PanelKeyboard::Never);
+  toast.passes_input_through = true;
+  toast.background = CapsuleBackground{"Saved", 14, {18, 10}, 20};
+  PanelDescription controls = describe(PanelRole::ScrollControls, {250, 720 - 350, 330, 44}, kLevelStatus + 1,
+                                       PanelKeyboard::OnlyIfNeeded);
+  controls.background = CapsuleBackground{"", 13, {}, 12};
+  PanelDescription pin = describe(PanelRole::Pin, {200, 720 - 500, 400, 300}, kLevelFloating, PanelKeyboard::WhenTaken);
+  pin.content = std::make_shared<ClickHooks>();
+  // The toast first, the panel over it, then the pin over both.
+  std::unique_ptr<Panel> t = factory.make_panel(toast), p = factory.make_panel(controls), q = factory.make_panel(pin);
+  const std::vector<xcb_window_t> windows = {window_of(*q), window_of(*p), window_of(*t)};  // in the order of levels
+  for (Panel* panel : {t.get(), p.get(), q.get()}) {
+    panel->show();
+    ASSERT_TRUE(settle_until([&] { return window_state(window_of(*panel)).viewable; }));
+  }
+  EXPECT_TRUE(settle_until([&] { return stacking_of(windows) == windows; })) << "after showing";
+  // A click on the pin where nothing covers it: the window manager raises it.
+  q->take_keyboard();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(session().run({"xdotool", "mousemove", "250", "480", "click", "1"}).exit_code, 0);
+    EXPECT_TRUE(settle_until([&] { return stacking_of(windows) == windows; })) << "after click " << i;
+  }
+  EXPECT_TRUE(settle_until([&] { return static_cast<ClickHooks&>(*pin.content).presses == 3; }));
+}
 
 TEST(QtPanelX11, ClicksGoThroughAPanelThatPassesThemOnAndNotThroughOthers) {
   xcb_connection_t* c = session().connection();

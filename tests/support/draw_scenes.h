@@ -60,7 +60,7 @@ void dump_if_asked(const QImage& image, const std::string& name);
 
 // A busy frame over `screenshot` at `scale`: a selection with the render
 // test's ten marks and a text being typed, the toolbar with a hovered
-// button and its tooltip, and the colour popup open.
+// button, and the colour popup open (which keeps the tooltip hidden).
 OverlayState busy_scene(const ImageRef& screenshot, double scale);
 
 // A new selection being dragged with the magnifier on (the toolbar is

@@ -74,16 +74,23 @@ std::string monitor_arg(int x, int width, int height) {
 }
 
 // Openbox without key bindings (Debian's default binds Print) and with one
-// desktop.
-constexpr const char* kOpenboxRc = R"(<?xml version="1.0" encoding="UTF-8"?>
+// desktop; with no mouse bindings, or the usual click that focuses and
+// raises a window.
+std::string openbox_rc(bool click_raises) {
+  const std::string mouse =
+      click_raises ? R"(<mouse><context name="Client"><mousebind button="Left" action="Press">)"
+                     R"(<action name="Focus"/><action name="Raise"/></mousebind></context></mouse>)"
+                   : "<mouse/>";
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
   <placement><policy>Smart</policy></placement>
   <desktops><number>1</number></desktops>
   <keyboard/>
-  <mouse/>
+  )" + mouse + R"(
 </openbox_config>
 )";
+}
 
 }  // namespace
 
@@ -193,7 +200,7 @@ void XvfbSession::start(const XvfbOptions& options) {
 
   if (options.window_manager) {
     const std::string rc = temp_dir_ + "/rc.xml";
-    std::ofstream(rc) << kOpenboxRc;
+    std::ofstream(rc) << openbox_rc(options.click_raises);
     const pid_t pid = spawn({"openbox", "--config-file", rc}, Group::Server, -1, -1, log_fd_);
     if (pid < 0) throw std::runtime_error("cannot start openbox");
     helpers_.push_back(pid);

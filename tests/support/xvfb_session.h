@@ -24,6 +24,7 @@ struct XvfbOptions {
   // Two monitors side by side, "LEFT" and "RIGHT", each half the screen.
   bool two_monitors = false;
   bool window_manager = false;  // openbox, with no key bindings
+  bool click_raises = false;    // a click focuses and raises the window (else no mouse bindings)
   bool tray = false;            // trayer as the system tray host
   std::vector<std::string> server_args;  // more Xvfb arguments
 };

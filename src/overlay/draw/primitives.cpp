@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QString>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 
@@ -14,7 +15,7 @@
 namespace kv {
 namespace {
 
-// The font of one text size and its metrics, made once per size (main
+// The font of one whole text size and its metrics, made once per size (main
 // thread only, like all drawing).
 struct FontEntry {
   QFont font;
@@ -25,14 +26,31 @@ struct FontEntry {
       : font(f), metrics(f), ascent(metrics.ascent()), line_height(metrics.lineSpacing()) {}
 };
 
-const FontEntry& font_entry(double size) {
+const FontEntry& font_entry(int pixels) {
   // Never destroyed: fonts must not outlive the application object's font
   // database at exit.
-  static auto& entries = *new std::map<long, FontEntry>;
-  const long key = std::max(1L, std::lround(size));
-  auto it = entries.find(key);
-  if (it == entries.end()) it = entries.emplace(key, FontEntry(bold_font(static_cast<double>(key)))).first;
+  static auto& entries = *new std::map<int, FontEntry>;
+  auto it = entries.find(pixels);
+  if (it == entries.end()) it = entries.emplace(pixels, FontEntry(bold_font(static_cast<double>(pixels)))).first;
   return it->second;
+}
+
+// Text of any size, also a fraction of a point (a text mark of width 3 is
+// 20.5 points, at scale 2 that is 41 device pixels): fonts come in whole
+// pixels only, so the text is set in the next whole size up and drawn
+// scaled down by `factor`. Unhinted glyphs and their advances scale
+// exactly, so this is the text at its own size.
+struct TextFont {
+  const FontEntry& entry;
+  double factor;
+  double size;  // the size drawn: entry's pixels x factor
+};
+
+TextFont text_font(double size) {
+  if (!(size >= 1) || !std::isfinite(size)) size = 1;
+  const double whole = std::ceil(size);
+  const int pixels = whole < 1e6 ? static_cast<int>(whole) : 1000000;
+  return {font_entry(pixels), size / pixels, size};
 }
 
 // The lines of a text, split at line feeds; the empty text is one empty
@@ -79,19 +97,29 @@ bool painter_may_touch(const QPainter& painter, Rect rect) {
 }
 
 void draw_text(QPainter& painter, std::string_view text, Rgba color, double x, double y, double size) {
-  const FontEntry& f = font_entry(size);
+  const TextFont f = text_font(size);
   // Glyphs may reach a little past their advance and line.
   const Size extent = measure_text(text, size);
   if (!painter_may_touch(painter, {x - size, y - size, extent.width + 2 * size, extent.height + 2 * size})) return;
   const QPen old_pen = painter.pen();
   const QFont old_font = painter.font();
-  painter.setFont(f.font);
+  const QTransform old_transform = painter.transform();
+  painter.setFont(f.entry.font);
   painter.setPen(to_qcolor(color));
-  double baseline = y + f.ascent;
-  for (const QString& line : lines_of(text)) {
-    if (!line.isEmpty()) painter.drawText(QPointF(x, baseline), line);
-    baseline += f.line_height;
+  // Whole sizes are drawn as they are; others in the whole size's
+  // coordinates, scaled.
+  Point origin{x, y};
+  if (f.factor != 1) {
+    painter.translate(x, y);
+    painter.scale(f.factor, f.factor);
+    origin = {0, 0};
   }
+  double baseline = origin.y + f.entry.ascent;
+  for (const QString& line : lines_of(text)) {
+    if (!line.isEmpty()) painter.drawText(QPointF(origin.x, baseline), line);
+    baseline += f.entry.line_height;
+  }
+  painter.setTransform(old_transform);
   painter.setPen(old_pen);
   painter.setFont(old_font);
 }
@@ -101,14 +129,17 @@ Size measure_text(std::string_view text, double size) {
   // and tooltips are measured again for every frame and every band.
   static auto& known = *new std::map<std::string, Size>;
   constexpr size_t kKnown = 512;
-  const FontEntry& f = font_entry(size);
-  std::string key = std::to_string(std::max(1L, std::lround(size))) + ':';
+  const TextFont f = text_font(size);
+  char key_size[32];
+  const auto written = std::to_chars(key_size, key_size + sizeof key_size, f.size);
+  std::string key(key_size, written.ptr);
+  key += ':';
   key.append(text);
   if (auto it = known.find(key); it != known.end()) return it->second;
   const std::vector<QString> lines = lines_of(text.empty() ? std::string_view(" ") : text);
   double width = 0;
-  for (const QString& line : lines) width = std::max(width, f.metrics.horizontalAdvance(line));
-  const Size out{width, f.line_height * static_cast<double>(lines.size())};
+  for (const QString& line : lines) width = std::max(width, f.entry.metrics.horizontalAdvance(line));
+  const Size out{width * f.factor, f.entry.line_height * f.factor * static_cast<double>(lines.size())};
   if (known.size() >= kKnown) known.clear();
   known.emplace(std::move(key), out);
   return out;

@@ -42,8 +42,9 @@ QPainterPath winding_path();
 // drawn in bands skips what lies in other bands. Other devices: true.
 bool painter_may_touch(const QPainter& painter, Rect rect);
 
-// Draws `text` with its top-left corner at (x, y); each line feed starts a
-// new line one line height lower.
+// Draws `text` at `size` points, fractions of a point included, with its
+// top-left corner at (x, y); each line feed starts a new line one line
+// height lower.
 void draw_text(QPainter& painter, std::string_view text, Rgba color, double x, double y, double size);
 
 // The width (widest line) and height (lines x line height) `text` takes;

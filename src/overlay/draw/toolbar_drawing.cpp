@@ -88,8 +88,10 @@ void draw_toolbar(QPainter& painter, const OverlayState& state, Rect bounds) {
     }
     if (hovered) tooltip = Tooltip{b, button.row->tooltip, in_tool_column(*layout, b)};
   }
+  // While the popup is open no tooltip shows: the colour button's own would
+  // cover half of the swatches.
   if (state.color_popup_open && has_colour_button) draw_colour_popup(painter, state, *layout, bounds);
-  if (tooltip) draw_tooltip(painter, *tooltip, bounds);
+  else if (tooltip) draw_tooltip(painter, *tooltip, bounds);
 }
 
 }  // namespace kv

@@ -186,15 +186,20 @@ void add_selection_and_toolbar(FrameLayout& out, const OverlayState& s, const Ov
   t.add(uint64_t{static_cast<uint8_t>(s.tool)}).add(s.color_index).add(s.color_popup_open).add(uint64_t{s.hovered_button});
   t.add(s.annotations.empty() && !s.text_entry);
   bool colour_button = false;
+  const ToolbarButton* hovered = nullptr;
   for (const ToolbarButton& b : layout->buttons) {
     t.add(b.frame).add(uint64_t{b.kind});
     colour_button = colour_button || b.kind == kButtonColor;
-    if (s.hovered_button != kNoToolbarButton && b.kind == s.hovered_button && b.row) {
-      const Size text = m.text_size(b.row->tooltip, 12);
-      toolbar.areas.push_back(pill(m, b.row->tooltip, 12, bounds, tooltip_origin(b.frame, in_tool_column(*layout, b.frame), text, bounds)));
-    }
+    if (s.hovered_button != kNoToolbarButton && b.kind == s.hovered_button && b.row) hovered = &b;
   }
-  if (s.color_popup_open && colour_button) toolbar.areas.push_back(grown(color_popup_frame(*layout, bounds).popup, kPad));
+  // The open popup shows no tooltip.
+  if (s.color_popup_open && colour_button) {
+    toolbar.areas.push_back(grown(color_popup_frame(*layout, bounds).popup, kPad));
+  } else if (hovered) {
+    const Size text = m.text_size(hovered->row->tooltip, 12);
+    toolbar.areas.push_back(pill(m, hovered->row->tooltip, 12, bounds,
+                                 tooltip_origin(hovered->frame, in_tool_column(*layout, hovered->frame), text, bounds)));
+  }
   toolbar.look = t.value();
   out.parts.push_back(std::move(toolbar));
 }

@@ -14,7 +14,10 @@ namespace {
 
 constexpr int kProbeThreshold = 37;
 constexpr double kDiagonalFactor = 0.2928932188134524;  // 1 - 1/sqrt(2)
-constexpr double kSmallestRadius = 3, kLargestRadius = 34;
+// The smallest radius counts in device pixels: a corner that changes colour
+// at the first step of the walk is square (3.4 device pixels at every
+// scale), not a reason to round it.
+constexpr double kSmallestRadiusPixels = 3, kLargestRadius = 34;
 
 double now() { return Service<Clock>::get().now(); }
 
@@ -90,7 +93,7 @@ double probe_corner_radius(const std::optional<PixelBuffer>& pixels, double s, R
   if (left && right) r = std::min(*left, *right);
   else if (left) r = left;
   else if (right) r = right;
-  if (r && *r >= kSmallestRadius && *r <= kLargestRadius) return *r;
+  if (r && *r * s >= kSmallestRadiusPixels && *r <= kLargestRadius) return *r;
   return kFallbackCornerRadius;
 }
 

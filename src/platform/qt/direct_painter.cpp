@@ -12,16 +12,11 @@
 #include <xcb/xcb.h>
 
 #include "platform/qt/band_painting.h"
+#include "platform/x11/qt_x11_connection.h"
 #include "platform/x11/window_pixel_writer.h"
 
 namespace kv {
 namespace {
-
-xcb_connection_t* x11_connection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-  return c && !xcb_connection_has_error(c) ? c : nullptr;
-}
 
 // Bands drawn into the writer's blocks.
 class WriterTarget : public BandTarget {
@@ -80,7 +75,7 @@ class WindowExposures : public QAbstractNativeEventFilter {
 
 bool DirectPainter::suits(const PanelDescription& d, const QImage& background) {
   if (d.role != PanelRole::Overlay || !d.content || background.isNull()) return false;
-  xcb_connection_t* c = x11_connection();
+  xcb_connection_t* c = qt_x11_connection();
   if (!c) return false;
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   return screen && WindowPixelWriter::supports(c, screen->root_visual);
@@ -94,7 +89,7 @@ void DirectPainter::need(const QRect& area) { needed_ += area; }
 
 bool DirectPainter::ready(QWidget* view) {
   if (writer_) return true;
-  xcb_connection_t* c = x11_connection();
+  xcb_connection_t* c = qt_x11_connection();
   if (!c) return false;
   const auto window = static_cast<xcb_window_t>(view->winId());
   xcb_visualid_t visual = 0;
@@ -125,7 +120,7 @@ void DirectPainter::paint(QWidget* view, const QRegion& asked, ViewHooks& hooks)
   if (area.contains(view->rect())) {
     painted_ = true;
     size_ = view->size();
-    exposures_->painting_all_from(xcb_no_operation(x11_connection()).sequence);
+    exposures_->painting_all_from(xcb_no_operation(qt_x11_connection()).sequence);
   }
   const QSize device_size(static_cast<int>(std::lround(view->width() * ratio)),
                           static_cast<int>(std::lround(view->height() * ratio)));

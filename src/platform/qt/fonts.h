@@ -1,6 +1,7 @@
 // The program's two typefaces, loaded from their files: Inter Bold for every
 // text the overlay draws, and the Material Icons font for toolbar symbols.
-// Sizes are in points, rounded to whole points; a point is one pixel of a
+// Sizes are in points, rounded to whole points (the overlay's draw_text
+// scales the next whole size for a fraction); a point is one pixel of a
 // QImage or of a painter's logical coordinates.
 #pragma once
 

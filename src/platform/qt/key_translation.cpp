@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QWheelEvent>
 
+#include "platform/qt/precise_pointer.h"
 #include "platform/qt/qt_screens.h"
 #include "platform/x11/key_codes.h"
 #include "platform/x11/x11_key_codes.h"
@@ -92,17 +93,19 @@ bool is_modifier_key(const QKeyEvent& e) {
   }
 }
 
-MouseEvent mouse_event_from_qt(const QSinglePointEvent& e) {
+MouseEvent mouse_event_from_qt(const QSinglePointEvent& e, const QWidget& receiver) {
+  const PrecisePoint p = precise_point(e, receiver);
   MouseEvent m;
-  m.location = {e.position().x(), e.position().y()};
+  m.location = {p.position.x(), p.position.y()};
   m.modifier_flags = modifier_flags_from_qt(e.modifiers());
-  m.screen_location = screen_point_from_qt(e.globalPosition());
+  m.screen_location = screen_point_from_qt(p.global_position);
   return m;
 }
 
-ScrollEvent scroll_event_from_qt(const QWheelEvent& e, double delta_y) {
+ScrollEvent scroll_event_from_qt(const QWheelEvent& e, double delta_y, const QWidget& receiver) {
+  const PrecisePoint p = precise_point(e, receiver);
   ScrollEvent s;
-  s.location = {e.position().x(), e.position().y()};
+  s.location = {p.position.x(), p.position.y()};
   s.modifier_flags = modifier_flags_from_qt(e.modifiers());
   s.scrolling_delta_y = delta_y;
   return s;

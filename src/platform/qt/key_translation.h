@@ -8,6 +8,7 @@
 class QKeyEvent;
 class QSinglePointEvent;
 class QWheelEvent;
+class QWidget;
 
 namespace kv {
 
@@ -19,9 +20,11 @@ KeyEvent key_event_from_qt(const QKeyEvent& e);
 // Caps Lock, ...): it changes the modifiers of the next key and is no key
 // press for the views.
 bool is_modifier_key(const QKeyEvent& e);
-// The event's point in the receiving view's coordinates (points, top-left).
-MouseEvent mouse_event_from_qt(const QSinglePointEvent& e);
+// The point of an event `receiver` got, in its coordinates (points,
+// top-left), with the fractions of a point its window saw
+// (precise_pointer.h).
+MouseEvent mouse_event_from_qt(const QSinglePointEvent& e, const QWidget& receiver);
 // The wheel event's point and modifiers, with `delta_y` whole notches.
-ScrollEvent scroll_event_from_qt(const QWheelEvent& e, double delta_y);
+ScrollEvent scroll_event_from_qt(const QWheelEvent& e, double delta_y, const QWidget& receiver);
 
 }  // namespace kv

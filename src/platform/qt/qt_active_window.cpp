@@ -4,16 +4,12 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/x11/qt_x11_connection.h"
 #include "platform/x11/x11_monitors.h"
 #include "platform/x11/x_connection.h"
 
 namespace kv {
 namespace {
-
-xcb_connection_t* qt_connection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->connection() : nullptr;
-}
 
 xcb_atom_t net_active_window(xcb_connection_t* c) {
   static const char kName[] = "_NET_ACTIVE_WINDOW";
@@ -25,7 +21,7 @@ xcb_atom_t net_active_window(xcb_connection_t* c) {
 }  // namespace
 
 std::optional<ActiveWindow::Id> QtActiveWindow::active_window() {
-  xcb_connection_t* c = qt_connection();
+  xcb_connection_t* c = qt_x11_connection();
   if (!c) return std::nullopt;
   const xcb_atom_t atom = net_active_window(c);
   if (atom == XCB_ATOM_NONE) return std::nullopt;
@@ -38,7 +34,7 @@ std::optional<ActiveWindow::Id> QtActiveWindow::active_window() {
 }
 
 void QtActiveWindow::activate_window(Id window) {
-  xcb_connection_t* c = qt_connection();
+  xcb_connection_t* c = qt_x11_connection();
   if (!c) return;
   const xcb_atom_t atom = net_active_window(c);
   if (atom == XCB_ATOM_NONE) return;

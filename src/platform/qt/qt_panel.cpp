@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -21,8 +22,12 @@
 
 #include "platform/qt/direct_painter.h"
 #include "platform/qt/key_translation.h"
+#include "platform/qt/native_pixels.h"
+#include "platform/qt/native_window_geometry.h"
+#include "platform/qt/precise_pointer.h"
 #include "platform/qt/qt_image_fill.h"
 #include "platform/qt/qt_screens.h"
+#include "platform/x11/qt_x11_connection.h"
 #include "platform/x11/x11_monitors.h"
 
 namespace kv {
@@ -39,15 +44,9 @@ QString role_name(PanelRole role) {
   return {};
 }
 
-// Qt's X connection; none on other platforms (offscreen).
-xcb_connection_t* x11_connection() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
-}
-
 // Asks the window manager to show the mapped `window` on every workspace.
 void show_on_every_workspace(QWidget* window) {
-  xcb_connection_t* c = x11_connection();
+  xcb_connection_t* c = qt_x11_connection();
   if (!c) return;
   static constexpr char kName[] = "_NET_WM_DESKTOP";
   xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
@@ -76,7 +75,7 @@ xcb_atom_t intern_atom(xcb_connection_t* c, const char* name) {
 // Asks for no task-bar or pager entry for `window`, made now and not yet
 // mapped; Qt adds its own states to these when it maps the window.
 void keep_off_task_bar(QWidget* window) {
-  xcb_connection_t* c = x11_connection();
+  xcb_connection_t* c = qt_x11_connection();
   if (!c) return;
   const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
   const xcb_atom_t states[] = {intern_atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), intern_atom(c, "_NET_WM_STATE_SKIP_PAGER")};
@@ -105,6 +104,11 @@ void PanelWidget::moveEvent(QMoveEvent*) {
 
 void PanelWidget::resizeEvent(QResizeEvent*) {
   if (owner_) owner_->window_geometry_changed();
+}
+
+void PanelWidget::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::ActivationChange && isActiveWindow() && owner_) owner_->activated();
+  QWidget::changeEvent(e);
 }
 
 // Only the program closes its panels: the view is told, the window stays.
@@ -137,6 +141,8 @@ void PanelWidget::keyPressEvent(QKeyEvent* e) {
 
 ViewWidget::ViewWidget(QWidget* parent, Panel* panel, std::shared_ptr<ViewHooks> hooks)
     : QWidget(parent), panel_(panel), hooks_(std::move(hooks)) {
+  // The pointer to the device pixel, not rounded to whole points.
+  keep_precise_pointer_events();
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -174,15 +180,15 @@ void ViewWidget::mousePressEvent(QMouseEvent* e) {
   if (!panel_) return;
   if (e->button() == Qt::LeftButton) {
     left_down_ = true;
-    hooks_->mouse_down(mouse_event_from_qt(*e));
+    hooks_->mouse_down(mouse_event_from_qt(*e, *this));
   } else if (e->button() == Qt::RightButton) {
-    hooks_->right_mouse_down(mouse_event_from_qt(*e));
+    hooks_->right_mouse_down(mouse_event_from_qt(*e, *this));
   }
 }
 
 void ViewWidget::mouseDoubleClickEvent(QMouseEvent* e) {
   if (!panel_) return;
-  MouseEvent m = mouse_event_from_qt(*e);
+  MouseEvent m = mouse_event_from_qt(*e, *this);
   m.click_count = 2;
   if (e->button() == Qt::LeftButton) {
     left_down_ = true;
@@ -195,16 +201,16 @@ void ViewWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 void ViewWidget::mouseMoveEvent(QMouseEvent* e) {
   if (!panel_) return;
   if (left_down_)
-    hooks_->mouse_dragged(mouse_event_from_qt(*e));
+    hooks_->mouse_dragged(mouse_event_from_qt(*e, *this));
   else
-    hooks_->mouse_moved(mouse_event_from_qt(*e));
+    hooks_->mouse_moved(mouse_event_from_qt(*e, *this));
 }
 
 void ViewWidget::mouseReleaseEvent(QMouseEvent* e) {
   if (!panel_) return;
   if (e->button() == Qt::LeftButton && left_down_) {
     left_down_ = false;
-    hooks_->mouse_up(mouse_event_from_qt(*e));
+    hooks_->mouse_up(mouse_event_from_qt(*e, *this));
   }
 }
 
@@ -215,13 +221,13 @@ void ViewWidget::wheelEvent(QWheelEvent* e) {
     // one) from wheels.
     const bool precise = !e->pixelDelta().isNull();
     const double dy = precise ? e->pixelDelta().y() : e->angleDelta().y() / double(WheelNotches::kEighthsPerNotch);
-    ScrollEvent s = scroll_event_from_qt(*e, dy);
+    ScrollEvent s = scroll_event_from_qt(*e, dy, *this);
     s.has_precise_scrolling_deltas = precise;
     hooks_->scroll_wheel(s);
     return;
   }
   const int notches = wheel_.add(e->angleDelta().y());
-  const ScrollEvent notch = scroll_event_from_qt(*e, notches > 0 ? 1 : -1);
+  const ScrollEvent notch = scroll_event_from_qt(*e, notches > 0 ? 1 : -1, *this);
   // One call per whole notch, as long as the panel stays.
   for (int i = 0; i < std::abs(notches) && panel_; ++i) hooks_->scroll_wheel(notch);
 }
@@ -234,7 +240,7 @@ void ViewWidget::keyPressEvent(QKeyEvent* e) {
 }
 
 void ViewWidget::enterEvent(QEnterEvent* e) {
-  if (panel_) hooks_->cursor_update(mouse_event_from_qt(*e));
+  if (panel_) hooks_->cursor_update(mouse_event_from_qt(*e, *this));
 }
 
 bool ViewWidget::event(QEvent* e) {
@@ -242,7 +248,7 @@ bool ViewWidget::event(QEvent* e) {
     auto* g = static_cast<QNativeGestureEvent*>(e);
     if (g->gestureType() != Qt::ZoomNativeGesture) return QWidget::event(e);
     if (panel_) {
-      const MouseEvent at = mouse_event_from_qt(*g);
+      const MouseEvent at = mouse_event_from_qt(*g, *this);
       hooks_->magnify({at.location, g->value(), at.modifier_flags});
     }
     return true;
@@ -383,6 +389,8 @@ QtPanel::~QtPanel() {
     view_widget_->detach();
     view_widget_->drop_painter();
   }
+  factory_.stacking_.hidden(widget_.get());
+  if (managed_by_window_manager()) factory_.keyboard_return_.closing(widget_.get());
   PanelWidget* w = widget_.release();
   w->detach();
   w->hide();
@@ -392,7 +400,7 @@ QtPanel::~QtPanel() {
 bool QtPanel::bypasses_window_manager() const { return description_.level >= kLevelOverlay; }
 
 bool QtPanel::managed_by_window_manager() const {
-  return !bypasses_window_manager() && description_.keyboard != PanelKeyboard::Never;
+  return description_.level < kLevelStatus && description_.keyboard != PanelKeyboard::Never;
 }
 
 QWidget* QtPanel::keyboard_target() const {
@@ -405,12 +413,10 @@ void QtPanel::paint(QWidget* on) {
   const double width = description_.frame.width, height = description_.frame.height;
   const QRectF r(0, 0, width, height);
   if (std::holds_alternative<ImageBackground>(description_.background)) {
-    // Fills the window as it is now, which may differ from the frame by
-    // the rounding to whole points.
     if (background_image_.isNull())
-      p.fillRect(on->rect(), Qt::black);
+      p.fillRect(drawn_area(on), Qt::black);
     else
-      draw_image_filling(p, QRectF(on->rect()), background_image_);
+      draw_image_filling(p, drawn_area(on), background_image_);
   } else if (auto* outline = std::get_if<OutlineBackground>(&description_.background)) {
     // The window's shape is the line.
     p.fillRect(r, QColor::fromRgb(outline->rgb));
@@ -427,42 +433,118 @@ void QtPanel::paint(QWidget* on) {
     p.drawText(QPointF(capsule->text_origin.x, top + m.ascent()), QString::fromStdString(capsule->text));
   }
   const PanelBorder& b = description_.border;
-  if (b.width > 0) draw_border(p, QRectF(on->rect()), b.width, QColor::fromRgbF(b.white, b.white, b.white, b.alpha));
+  if (b.width > 0) draw_border(p, drawn_area(on), b.width, QColor::fromRgbF(b.white, b.white, b.white, b.alpha));
+}
+
+QRect QtPanel::native_frame() const { return native_rect_from_qt(qt_rect_from_screen(description_.frame)); }
+
+void QtPanel::place() {
+  const QRect native = native_frame();
+  // A window on screen is moved by the X server alone, to the device pixel;
+  // Qt follows from the server's report.
+  if (widget_->isVisible() && set_native_window_geometry(*widget_, native)) return;
+  // Qt's whole points, covering the frame; then the X server places the
+  // window exactly (at scale 2 Qt could only reach even device pixels).
+  const QRect points = qt_rect_from_native(native).toAlignedRect();
+  widget_->setGeometry(points);
+  if (view_widget_) view_widget_->setGeometry(0, 0, points.width(), points.height());
+  if (widget_->testAttribute(Qt::WA_WState_Created)) placed_natively_ = set_native_window_geometry(*widget_, native);
 }
 
 void QtPanel::show() {
-  const QRectF g = qt_rect_from_screen(description_.frame);
-  widget_->setGeometry(g.toAlignedRect());
+  reassert_left_ = kReasserts;
+  // Made on the screen it shows on: Qt sizes a window by the scale of the
+  // screen it has in mind, and one that changes screens after it was
+  // mapped is placed again in Qt's whole points.
+  if (QScreen* screen = screen_of_qt_rect(qt_rect_from_screen(description_.frame)); screen && !widget_->isVisible())
+    widget_->setScreen(screen);
+  place();
   if (managed_by_window_manager() && !widget_->testAttribute(Qt::WA_WState_Created)) keep_off_task_bar(widget_.get());
-  if (view_widget_) view_widget_->setGeometry(0, 0, widget_->width(), widget_->height());
+  // The window is made now, so that it is in its place before it is mapped.
+  widget_->winId();
+  placed_natively_ = set_native_window_geometry(*widget_, native_frame());
   widget_->show();
+  // Qt tells the window manager its own whole points as it maps the window,
+  // and sizes in steps of the scale: the window manager is asked again.
+  if (placed_natively_ && managed_by_window_manager()) {
+    allow_any_pixel_size(*widget_);
+    set_native_window_geometry(*widget_, native_frame());
+  }
   widget_->raise();
+  factory_.stacking_.shown(widget_.get(), description_.level, !managed_by_window_manager());
   // Windows the window manager never sees are on every workspace already.
   if (description_.on_every_workspace && managed_by_window_manager()) show_on_every_workspace(widget_.get());
 }
 
 void QtPanel::set_frame(Rect frame) {
   description_.frame = frame;
-  const QRect g = qt_rect_from_screen(frame).toAlignedRect();
-  widget_->setGeometry(g);
-  if (view_widget_) view_widget_->setGeometry(0, 0, g.width(), g.height());
+  foreign_place_.reset();
+  reassert_left_ = kReasserts;
+  place();
   widget_->update();
+}
+
+QRectF QtPanel::drawn_area(const QWidget* on) const {
+  if (!placed_natively_) return QRectF(on->rect());
+  // The window as the X server has it, which may end on a half point.
+  const QRect native = native_frame();
+  const double ratio = on->devicePixelRatioF();
+  return {0, 0, native.width() / ratio, native.height() / ratio};
 }
 
 void QtPanel::window_geometry_changed() {
   const QRect actual = widget_->geometry();
   if (view_widget_ && view_widget_->size() != actual.size()) view_widget_->setGeometry(0, 0, actual.width(), actual.height());
-  // Moved by someone else (the window manager, the user through it): the
-  // frame is where the window is now. A window where it was put keeps its
-  // frame, fractions of a point included. Only moves count: while a window
-  // changes screens Qt may report its size for a moment at the other
-  // screen's scale, with a place to match.
-  const QRect asked = qt_rect_from_screen(description_.frame).toAlignedRect();
-  if (widget_->isVisible() && actual.size() == asked.size() && actual.topLeft() != asked.topLeft()) {
-    const Rect now = screen_rect_from_qt(QRectF(actual));
-    description_.frame.x = now.x;
-    description_.frame.y = now.y;
+  if (widget_->isVisible()) check_place();
+}
+
+// Moved by someone else (the window manager, the user through it): the
+// frame is where the window is now. A window where it was put keeps its
+// frame, fractions of a point included. Only moves count.
+void QtPanel::check_place() {
+  const std::optional<QRect> now = native_window_geometry(*widget_);
+  if (!now) {
+    // Qt's idea of the window, in whole points (no X display).
+    const QRect actual = widget_->geometry();
+    const QRect asked = qt_rect_from_native(native_frame()).toAlignedRect();
+    if (actual.size() == asked.size() && actual.topLeft() != asked.topLeft()) follow_move(QRectF(actual));
+    return;
   }
+  const QRect asked = native_frame();
+  if (*now == asked) {
+    foreign_place_.reset();
+    return;
+  }
+  if (now->size() != asked.size()) {
+    // Nobody else resizes these windows: Qt put back its own whole points,
+    // or its steps of the scale, as it settled the window on its screen.
+    // Asked again, a few times.
+    if (reassert_left_ > 0) {
+      --reassert_left_;
+      if (managed_by_window_manager()) allow_any_pixel_size(*widget_);
+      set_native_window_geometry(*widget_, asked);
+    }
+    return;
+  }
+  // Places the program asked for earlier may still come through the window
+  // manager after it was asked for the next: another place counts once it
+  // stays.
+  if (foreign_place_ == now) {
+    foreign_place_.reset();
+    follow_move(qt_rect_from_native(*now));
+    return;
+  }
+  foreign_place_ = now;
+  PanelWidget* pw = widget_.get();
+  QTimer::singleShot(kPlaceSettleMs, pw, [pw] {
+    if (pw->owner() && pw->isVisible()) pw->owner()->check_place();
+  });
+}
+
+void QtPanel::follow_move(const QRectF& now) {
+  const Rect moved = screen_rect_from_qt(now);
+  description_.frame.x = moved.x;
+  description_.frame.y = moved.y;
 }
 
 void QtPanel::hide() {
@@ -470,7 +552,13 @@ void QtPanel::hide() {
   // The grab is held by the widget that took it, the view when there is
   // one; Qt would keep handing it every key of the program.
   keyboard_target()->releaseKeyboard();
+  if (managed_by_window_manager()) factory_.keyboard_return_.closing(widget_.get());
   widget_->hide();
+  factory_.stacking_.hidden(widget_.get());
+}
+
+void QtPanel::activated() {
+  if (managed_by_window_manager()) factory_.keyboard_return_.got(widget_.get());
 }
 
 void QtPanel::take_keyboard() {
@@ -483,6 +571,7 @@ void QtPanel::take_keyboard() {
     // menu), so try again for a while.
     grab_keyboard(40);
   } else {
+    factory_.keyboard_return_.taking(widget_.get());
     widget_->activateWindow();
   }
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/panel.h"
+#include "platform/qt/keyboard_return.h"
+#include "platform/qt/panel_stacking.h"
 #include "platform/wheel_notches.h"
 
 class QPaintEngine;
@@ -38,6 +40,7 @@ class PanelWidget : public QWidget {
   void moveEvent(QMoveEvent*) override;
   void resizeEvent(QResizeEvent*) override;
   void closeEvent(QCloseEvent*) override;
+  void changeEvent(QEvent*) override;
   // Return and Enter press the default button.
   void keyPressEvent(QKeyEvent*) override;
 
@@ -131,6 +134,10 @@ class QtPanel : public Panel {
   void paint(QWidget* on);
   // The window was moved or resized, by us or by someone else.
   void window_geometry_changed();
+  // Compares the window's place with the frame (see window_geometry_changed).
+  void check_place();
+  // The window got the keyboard.
+  void activated();
   void close_requested() {
     if (view_widget_) view_widget_->close_requested();
   }
@@ -140,8 +147,19 @@ class QtPanel : public Panel {
   // Not placed by the window manager: above docks and task bars, and never
   // focused by it.
   bool bypasses_window_manager() const;
-  // Placed by the window manager (the others are override-redirect).
+  // Placed by the window manager (the others are override-redirect): the
+  // panels below the status level that take the keyboard (pins). Those of
+  // the status level and above are raised by the program itself, above
+  // every pin (panel_stacking.h).
   bool managed_by_window_manager() const;
+  // The frame in root pixels, each edge on a device pixel.
+  QRect native_frame() const;
+  // Puts the window where the frame says.
+  void place();
+  // The part of `on` the window shows, in points: its whole area as the X
+  // server has it.
+  QRectF drawn_area(const QWidget* on) const;
+  void follow_move(const QRectF& now);
   void grab_keyboard(int attempts_left);
   QWidget* keyboard_target() const;
   void add_controls();
@@ -154,6 +172,13 @@ class QtPanel : public Panel {
   QPointer<ViewWidget> view_widget_;
   std::shared_ptr<ViewHandle> view_;
   std::vector<QPointer<QLabel>> labels_;
+  bool placed_natively_ = false;  // by the X server, to the device pixel
+  // A place of the window that is not the frame's, seen once (see check_place).
+  std::optional<QRect> foreign_place_;
+  static constexpr int kPlaceSettleMs = 100;
+  // How often a place the frame asked for is asked again (see check_place).
+  static constexpr int kReasserts = 3;
+  int reassert_left_ = kReasserts;
 };
 
 class QtPanelFactory : public PanelFactory {
@@ -167,6 +192,8 @@ class QtPanelFactory : public PanelFactory {
  private:
   friend class QtPanel;
   QtPanel* keyboard_holder_ = nullptr;  // the panel that holds the keyboard now, if any
+  PanelStacking stacking_;
+  KeyboardReturn keyboard_return_;
 };
 
 // The program's interface font at `pixel_size` (points equal pixels).

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "platform/qt/native_pixels.h"
+
 namespace kv {
 namespace {
 
@@ -62,6 +64,9 @@ std::optional<ScreenInfo> QtScreens::main_screen() const {
   return info_of(screens.front(), screens.front()->geometry());
 }
 
-Point QtScreens::mouse_location() const { return screen_point_from_qt(QCursor::pos()); }
+// To the device pixel: Qt's cursor position is rounded to whole points.
+Point QtScreens::mouse_location() const {
+  return screen_point_from_qt(precise_pointer_position().value_or(QPointF(QCursor::pos())));
+}
 
 }  // namespace kv

@@ -2,19 +2,12 @@
 
 #include <xcb/damage.h>
 
-#include <QGuiApplication>
 #include <cstdlib>
 
 #include "platform/x11/x11_monitors.h"
 #include "platform/x11/x_connection.h"
 
 namespace kv {
-
-xcb_connection_t* qt_x11_connection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-  return c && !xcb_connection_has_error(c) ? c : nullptr;
-}
 
 void x11_sync(xcb_connection_t* c) { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/x11/qt_x11_connection.h"
 #include "platform/x11/screen_map.h"
 
 namespace kv {
@@ -16,9 +17,6 @@ struct QtX11Damage {
   xcb_window_t root = XCB_WINDOW_NONE;
   uint8_t notify_event = 0;  // the response type of a DamageNotify event
 };
-
-// Qt's X connection, when there is one.
-xcb_connection_t* qt_x11_connection();
 
 // Qt's X connection with its root window and the DAMAGE extension's
 // notify event; none without an X connection or the extension.
