@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "image/copy_to_pasteboard.h"
 #include "ocr/recognize_text.h"
+#include "ocr/text_reader_module.h"
 #include "platform/dispatch.h"
 #include "ui/toast.h"
 
@@ -14,6 +15,12 @@ namespace kv {
 
 void recognize_text_in_background(ImageRef image, double scale) {
   Service<Dispatch>::get().post_background([image = std::move(image), scale]() mutable {
+    std::string problem;
+    if (!text_reader(&problem)) {
+      image.reset();
+      Service<Dispatch>::get().post_main([problem = std::move(problem)] { show_toast(problem); });
+      return;
+    }
     std::optional<std::string> result = recognize_text(image, scale);
     image.reset();
     Service<Dispatch>::get().post_main(

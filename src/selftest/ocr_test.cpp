@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "ocr/recognize_text.h"
+#include "ocr/text_reader_module.h"
 #include "selftest/load_image_file.h"
 
 namespace kv {
@@ -12,6 +13,11 @@ int run_ocr_test(const std::string& path) {
   ImageRef image = load_image_file(path);
   if (!image) {
     std::fprintf(stderr, "couldn't load %s\n", path.c_str());
+    return 1;
+  }
+  std::string problem;
+  if (!text_reader(&problem)) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
     return 1;
   }
   const std::optional<std::string> text = recognize_text(image);

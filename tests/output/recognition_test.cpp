@@ -9,12 +9,16 @@
 #include "ocr/recognize_text.h"
 #include "ocr/text_report.h"
 #include "support/fake_platform.h"
+#include "support/text_reader_for_tests.h"
 #include "ui/toast.h"
 
 namespace kv {
 namespace {
 
+using testing::use_built_text_reader;
+
 void app() {
+  use_built_text_reader();
   static int argc = 1;
   static char name[] = "recognition_test", *argv[] = {name, nullptr};
   static QGuiApplication a(argc, argv);

@@ -1,0 +1,38 @@
+// One line of text cut out of a page for the recognizer: a margin of
+// background around it, small text enlarged.
+#pragma once
+
+#include <cstdint>
+
+#include "ocr/page/gray_page.h"
+
+namespace kv {
+
+// How much a line this many pixels tall is enlarged before it is read:
+// small text (interface text at scale 1, under 20 pixels) twice, which
+// reads markedly better; larger text not at all.
+uint32_t line_enlargement(int32_t line_height);
+
+// Bilinear enlargement by a whole factor, sampling at pixel centres.
+GrayImage enlarged(const GrayView& g, uint32_t factor);
+
+struct LineImage {
+  GrayImage image;
+  // Where the image's top-left corner lies on the page, in page pixels
+  // (negative in the margin), and how much it is enlarged.
+  int32_t left = 0, top = 0;
+  uint32_t factor = 1;
+};
+
+// The line's pixels (its box, one more pixel above and below and half its
+// height more on either side, within the page), in a margin of the background's grey (the most common level along
+// the box's edge) half the line's height wide, at least 6 pixels, enlarged
+// by line_enlargement. The margin holds nothing of the lines above and
+// below, whose ascenders and descenders may reach into its box's
+// surroundings.
+LineImage line_image(const GrayView& page, const PixelBox& line);
+
+// A box on the line's image as page pixels (the pixels it touches).
+PixelBox page_box(const LineImage& line, const PixelBox& box);
+
+}  // namespace kv
