@@ -44,14 +44,21 @@ std::vector<bool> clear_rows(const GrayView& page, uint32_t reach) {
   std::vector<bool> clear(page.height, true);
   if (page.width == 0 || page.height == 0) return clear;
   const EdgeRows edges(page);
+  // A step on a rule has a step beside it in every row for `reach` rows up
+  // and down (within the page); a letter's ends before the gap between two
+  // lines, however the letters of lines above and below line up.
+  auto on_rule = [&](uint32_t y, uint32_t x) {
+    const uint32_t from = y >= reach ? y - reach : 0, to = std::min(page.height - 1, y + reach);
+    for (uint32_t r = from; r <= to; ++r)
+      if (!edges.near(r, x, page.width)) return false;
+    return true;
+  };
   for (uint32_t y = 0; y < page.height; ++y) {
-    const uint32_t above = y >= reach ? y - reach : 0;
-    const uint32_t below = std::min(page.height - 1, y + reach);
     const uint64_t* r = edges.row(y);
     for (size_t w = 0; w < edges.words() && clear[y]; ++w) {
       for (uint64_t bits = r[w]; bits; bits &= bits - 1) {
         const uint32_t x = static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
-        if (!edges.near(above, x, page.width) || !edges.near(below, x, page.width)) {
+        if (!on_rule(y, x)) {
           clear[y] = false;
           break;
         }

@@ -11,8 +11,8 @@ namespace kv {
 
 // Whether each row of the page is clear of text: every strong step between
 // two neighbouring pixels in it belongs to a vertical rule, a step in the
-// same place `reach` rows above and below (a panel's border, a column's
-// edge). Rows through a letter, a picture or a gradient are not.
+// same place in every row `reach` rows up and down (a panel's border, a
+// column's edge). Rows through a letter, a picture or a gradient are not.
 std::vector<bool> clear_rows(const GrayView& page, uint32_t reach);
 
 // Up to `bands` - 1 rows, ascending, where the page may be cut into about
