@@ -78,8 +78,13 @@ std::optional<std::vector<ReadLine>> read_page(RecognizerPool& pool, const GrayV
     // read at the same time).
     std::unique_ptr<Recognizer> r = first.exchange(false) ? std::move(mine) : pool.take(false);
     if (!r) return;
-    for (size_t i; (i = next++) < boxes.size();) lines[i] = read_line(*r, line_image(page, boxes[i]));
-    pool.give_back(std::move(r));
+    uint32_t widest = 0;
+    for (size_t i; (i = next++) < boxes.size();) {
+      const LineImage image = line_image(page, boxes[i]);
+      widest = std::max(widest, image.image.width);
+      lines[i] = read_line(*r, image);
+    }
+    pool.give_back(std::move(r), widest);
   });
   pool.keep_one();
   return lines;

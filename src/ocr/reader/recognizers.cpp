@@ -2,6 +2,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace kv {
@@ -38,9 +39,10 @@ std::unique_ptr<Recognizer> RecognizerPool::take(bool wait) {
     std::unique_lock<std::mutex> lock(mu_);
     for (;;) {
       if (!idle_.empty()) {
-        auto r = std::move(idle_.back());
+        Idle i = std::move(idle_.back());
         idle_.pop_back();
-        return r;
+        busy_widths_.emplace_back(i.recognizer.get(), i.widest_line);
+        return std::move(i.recognizer);
       }
       if (alive_ < limit_) break;
       if (!wait) return nullptr;
@@ -57,19 +59,27 @@ std::unique_ptr<Recognizer> RecognizerPool::take(bool wait) {
   return r;
 }
 
-void RecognizerPool::give_back(std::unique_ptr<Recognizer> r) {
+void RecognizerPool::give_back(std::unique_ptr<Recognizer> r, uint32_t widest_line) {
   if (!r) return;
   r->Clear();
   std::lock_guard<std::mutex> lock(mu_);
-  idle_.push_back(std::move(r));
+  for (auto b = busy_widths_.begin(); b != busy_widths_.end(); ++b)
+    if (b->first == r.get()) {
+      widest_line = std::max(widest_line, b->second);
+      busy_widths_.erase(b);
+      break;
+    }
+  idle_.push_back({std::move(r), widest_line});
   returned_.notify_one();
 }
 
 void RecognizerPool::keep_one() {
-  std::vector<std::unique_ptr<Recognizer>> spare;
+  std::vector<Idle> spare;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    while (idle_.size() > 1) {
+    // The leanest first.
+    std::sort(idle_.begin(), idle_.end(), [](const Idle& a, const Idle& b) { return a.widest_line < b.widest_line; });
+    while (!idle_.empty() && (idle_.size() > 1 || idle_.back().widest_line > kLeanLineWidth)) {
       spare.push_back(std::move(idle_.back()));
       idle_.pop_back();
       --alive_;
