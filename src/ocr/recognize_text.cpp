@@ -21,10 +21,11 @@ void collect_line(void* context, const KvTextWord* words, size_t count, float co
 
 }  // namespace
 
-std::optional<std::string> recognize_text(const ImageRef& image, double scale) {
+std::optional<std::string> recognize_text(ImageRef image, double scale) {
   const KvTextReader* reader = text_reader();
   if (!reader) return std::nullopt;
   std::optional<GrayImage> g = text_image(image, scale);
+  image.reset();
   if (!g) return std::nullopt;
   const uint32_t width = g->width;
   const KvTextPage page{g->pixels.data(), g->width, g->height, g->width};

@@ -16,9 +16,10 @@ namespace kv {
 // missing, no pixels). `scale` is the device pixels per point the image
 // was captured at.
 // Callable from any thread; blocks until done. The layout is found once,
-// then the lines are read on up to 8 cores. Afterwards the memory of the
-// read is given back to the system, but for one recognizer kept for the
-// next read.
-std::optional<std::string> recognize_text(const ImageRef& image, double scale = 1);
+// then the lines are read on up to 8 cores. The image is let go as soon
+// as its grey levels are made (hand it over to have its memory back
+// during the read). Afterwards the memory of the read is given back to the
+// system, but for one recognizer kept for the next read.
+std::optional<std::string> recognize_text(ImageRef image, double scale = 1);
 
 }  // namespace kv

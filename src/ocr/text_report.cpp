@@ -21,8 +21,7 @@ void recognize_text_in_background(ImageRef image, double scale) {
       Service<Dispatch>::get().post_main([problem = std::move(problem)] { show_toast(problem); });
       return;
     }
-    std::optional<std::string> result = recognize_text(image, scale);
-    image.reset();
+    std::optional<std::string> result = recognize_text(std::move(image), scale);
     Service<Dispatch>::get().post_main(
         [result = std::move(result)]() mutable { report_recognized_text(std::move(result)); });
   });

@@ -20,8 +20,7 @@ int run_ocr_test(const std::string& path) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return 1;
   }
-  const std::optional<std::string> text = recognize_text(image);
-  image.reset();
+  const std::optional<std::string> text = recognize_text(std::move(image));
   if (!text) return 1;
   std::printf("%s\n", text->c_str());
   return 0;
