@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/word_lines.h"
+
 namespace kv::bench {
 
 struct DenseTextPage {
@@ -20,19 +22,6 @@ struct DenseTextPage {
 };
 
 inline DenseTextPage dense_text_page(int width, int height) {
-  static const char* const kWords[] = {
-      "the",      "screen",  "capture", "window",  "folder",   "reads",   "every",   "line",    "of",     "text",
-      "and",      "copies",  "it",      "to",      "clipboard", "after",  "selection", "shows", "user",   "settings",
-      "file",     "format",  "image",   "saved",   "under",    "name",    "with",    "date",    "time",   "pinned",
-      "above",    "other",   "windows", "scrolling", "stitches", "frames", "into",   "one",     "tall",   "picture",
-      "display",  "scale",   "points",  "pixels",  "menu",     "tray",    "icon",    "shortcut", "keyboard", "pointer",
-      "moves",    "across",  "quiet",   "morning", "coffee",   "green",   "parrots", "home",    "report", "revenue",
-      "grew",     "by",      "percent", "quarter", "budget",   "meeting", "notes",   "project", "review", "build",
-      "tests",    "pass",    "release", "version", "update",   "check",   "network", "server",  "client", "request",
-      "answer",   "small",   "large",   "bright",  "dark",     "panel",   "button",  "label",   "value",  "column",
-      "row",      "table",   "page",    "document", "chapter", "section", "paragraph", "author", "editor", "draft",
-      "final"};
-  constexpr int kCount = sizeof(kWords) / sizeof(*kWords);
   DenseTextPage page;
   page.image = QImage(width, height, QImage::Format_RGB32);
   page.image.fill(QColor(250, 250, 250));
@@ -45,15 +34,9 @@ inline DenseTextPage dense_text_page(int width, int height) {
   uint32_t seed = 12345;
   const int margin = 20;
   for (int y = margin + 13; y + 4 < height - margin / 2; y += 17) {
-    QString line;
-    for (;;) {
-      seed = seed * 1103515245u + 12345u;
-      const QString next = (line.isEmpty() ? QString() : line + " ") + kWords[(seed >> 16) % kCount];
-      if (m.horizontalAdvance(next) > width - 2 * margin) break;
-      line = next;
-    }
-    p.drawText(margin, y, line);
-    page.lines.push_back(line.toStdString());
+    const std::string line = kv::testing::next_word_line(seed, m, width - 2 * margin);
+    p.drawText(margin, y, QString::fromStdString(line));
+    page.lines.push_back(line);
   }
   return page;
 }

@@ -15,6 +15,7 @@
 #include "support/fake_platform.h"
 #include "support/shared_crop.h"
 #include "support/text_reader_for_tests.h"
+#include "support/word_lines.h"
 #include "ui/toast.h"
 
 namespace kv {
@@ -113,18 +114,6 @@ TEST(Recognition, TheTextIsCopiedWithItsLineCount) {
   p.timers.advance(10);
 }
 
-// Words that make up the lines of the pages below.
-const std::vector<std::string> kWords = {
-    "the",     "screen",  "capture", "window",  "folder",  "reads",   "every",   "line",    "of",     "text",
-    "and",     "copies",  "it",      "to",      "clipboard", "after", "selection", "shows", "user",   "settings",
-    "file",    "format",  "image",   "saved",   "under",   "name",    "with",    "date",    "time",   "pinned",
-    "above",   "other",   "windows", "stitches", "frames", "into",    "one",     "tall",    "picture", "display",
-    "scale",   "points",  "pixels",  "menu",    "tray",    "icon",    "shortcut", "keyboard", "pointer", "moves",
-    "quiet",   "morning", "coffee",  "green",   "parrots", "home",    "report",  "revenue", "grew",   "percent",
-    "budget",  "meeting", "notes",   "project", "review",  "build",   "tests",   "pass",    "release", "version",
-    "update",  "check",   "server",  "client",  "request", "answer",  "small",   "large",   "bright", "dark",
-    "button",  "value",   "column",  "table",   "page",    "document", "chapter", "section", "author", "editor"};
-
 // A page of text: columns of lines of dark 16 pt Inter on white, drawn at
 // `scale` device pixels per point, and where each line lies (in pixels).
 struct Page {
@@ -167,13 +156,7 @@ Page text_page(double scale, int columns, double column_width, int rows, const s
     page.columns.emplace_back();
     const double x = margin + c * (column_width + gap);
     for (int r = 0; r < rows; ++r) {
-      std::string line;
-      for (;;) {
-        word = word * 1103515245u + 12345u;
-        const std::string next = (line.empty() ? "" : line + " ") + kWords[(word >> 16) % kWords.size()];
-        if (m.horizontalAdvance(QString::fromStdString(next)) > column_width) break;
-        line = next;
-      }
+      const std::string line = testing::next_word_line(word, m, column_width);
       const double baseline = margin + top + 18 + r * pitch;
       p.drawText(QPointF(x, baseline), QString::fromStdString(line));
       page.columns.back().push_back(
