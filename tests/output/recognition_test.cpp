@@ -240,11 +240,11 @@ TEST(Recognition, LinesCutByTheSelectionsEdgesAreLeftOutAndWholeLinesKept) {
 TEST(Recognition, ATallPageIsReadEveryLineInReadingOrder) {
   // A heading across two columns of 80 lines: read on several cores in
   // bands, the columns still come one after the other, every line exact.
-  const Page page = text_page(1, 2, 600, 80, "Quarterly review of the capture project");
+  const Page page = text_page(2, 2, 600, 80, "Quarterly review of the capture project");
   std::string want = "Quarterly review of the capture project";
   for (const auto& column : page.columns)
     for (const auto& line : column) want += "\n" + line.text;
-  EXPECT_EQ(recognize_text(page.image, 1), want);
+  EXPECT_EQ(recognize_text(page.image, 2), want);
 }
 
 }  // namespace

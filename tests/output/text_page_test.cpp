@@ -91,6 +91,14 @@ TEST(BandCuts, AParagraphsGapIsTakenBeforeALinesAndTallLettersAreNotCut) {
   for (uint32_t cut : band_cuts(page.view(), 3)) EXPECT_FALSE(cut >= 360 && cut < 440) << cut;
 }
 
+TEST(BlockOrder, ABlocksTextHeightIsTheMiddleOfItsLinesHeights) {
+  // Lines with and without descenders, one with a tall capital.
+  TextBlock b{{0, 0, 100, 100}, {{0, 0, 90, 13}, {0, 20, 90, 29}, {0, 40, 90, 56}, {0, 60, 90, 73}, {0, 80, 90, 95}}};
+  EXPECT_EQ(text_height(b), 13);
+  EXPECT_EQ(text_height(TextBlock{}), 0);
+  EXPECT_EQ(lines_in_reading_order({{b}}, {}).front(), (TextLine{{0, 0, 90, 13}, 13}));
+}
+
 TEST(BlockOrder, AColumnCutIntoBandsIsReadToItsEndBeforeTheNext) {
   auto line = [](int32_t left, int32_t top, int32_t right) { return PixelBox{left, top, right, top + 14}; };
   auto block = [&](int32_t left, int32_t right, std::vector<int32_t> tops) {
@@ -106,8 +114,9 @@ TEST(BlockOrder, AColumnCutIntoBandsIsReadToItsEndBeforeTheNext) {
   const TextBlock narrow_b = block(20, 100, {110});  // under a wide block, sharing too little
   const TextBlock far_a = block(20, 380, {30});      // ends long before the cut
   auto lines = [](std::vector<TextBlock> blocks) {
-    std::vector<PixelBox> out;
-    for (const TextBlock& b : blocks) out.insert(out.end(), b.lines.begin(), b.lines.end());
+    std::vector<TextLine> out;
+    for (const TextBlock& b : blocks)
+      for (const PixelBox& l : b.lines) out.push_back({l, 14});
     return out;
   };
   struct Case {
@@ -138,9 +147,8 @@ TEST(LineImage, TheLineAloneInAMarginOfBackgroundSmallTextEnlarged) {
   for (uint8_t& p : page.pixels)
     if (p == 240) p = 200;
   for (int32_t y = 30; y < 38; ++y) page.pixels[size_t(y) * 300 + 60] = 30;
-  const PixelBox line{50, 40, 148, 52};
-  const LineImage li = line_image(page.view(), line);
-  ASSERT_EQ(li.factor, 2u);  // 12 rows: small text
+  const LineImage li = line_image(page.view(), {{50, 40, 148, 52}, 12});
+  ASSERT_EQ(li.factor, 2u);  // small text
   // One row above and below, half the height (6) to the sides, then a
   // margin of 6 (half of 12, at least 6).
   EXPECT_EQ(li.left, 50 - 6 - 6);
@@ -150,21 +158,43 @@ TEST(LineImage, TheLineAloneInAMarginOfBackgroundSmallTextEnlarged) {
   auto at = [&](int32_t page_x, int32_t page_y) {
     return li.image.pixels[size_t(2 * (page_y - li.top)) * li.image.width + size_t(2 * (page_x - li.left))];
   };
-  EXPECT_EQ(at(51, 45), 30);   // a stem
-  EXPECT_EQ(at(54, 45), 200);  // between stems
+  EXPECT_LT(at(51, 45), 60);   // a stem
+  EXPECT_GT(at(54, 45), 170);  // between stems
   EXPECT_EQ(at(60, 37), 200);  // the line above's descender is not there: margin
   EXPECT_EQ(at(38, 45), 200);  // the margin is the background's grey
   // A word's box on the line image, back on the page.
   EXPECT_EQ(page_box(li, {24, 14, 225, 40}), (PixelBox{50, 40, 151, 53}));
 
-  // Tall text is not enlarged; a line at the page's corner stays within it.
-  EXPECT_EQ(line_enlargement(20), 1u);
-  EXPECT_EQ(line_enlargement(19), 2u);
-  const LineImage corner = line_image(page.view(), {0, 0, 40, 24});
+  // Larger text is not enlarged, however short a line's letters; a line at
+  // the page's corner stays within it.
+  EXPECT_EQ(line_enlargement(22), 1u);
+  EXPECT_EQ(line_enlargement(21), 2u);
+  EXPECT_EQ(line_image(page.view(), {{50, 40, 148, 52}, 24}).factor, 1u);
+  const LineImage corner = line_image(page.view(), {{0, 0, 40, 24}, 24});
   EXPECT_EQ(corner.factor, 1u);
   EXPECT_EQ(corner.left, -12);
   EXPECT_EQ(corner.top, -12);
   EXPECT_EQ(page_box(corner, {12, 12, 52, 36}), (PixelBox{0, 0, 40, 24}));
+}
+
+TEST(LineImage, EnlargingKeepsFlatAreasAndEdgesInPlace) {
+  // Dark on the left three columns, light on the right three.
+  const GrayImage g = page_with(6, 4, {{0, 0, 3, 4}}, 30);
+  for (uint32_t k : {2u, 3u}) {
+    SCOPED_TRACE(k);
+    const GrayImage big = enlarged(g.view(), k);
+    ASSERT_EQ(big.width, 6 * k);
+    ASSERT_EQ(big.height, 4 * k);
+    for (uint32_t y = 0; y < big.height; ++y) {
+      const uint8_t* r = big.pixels.data() + size_t{y} * big.width;
+      EXPECT_EQ(r[0], 30);
+      EXPECT_EQ(r[big.width - 1], 240);
+      // The edge stays between the same two pixels, the same either side.
+      EXPECT_NEAR(r[3 * k - 1] + r[3 * k], 30 + 240, 2);
+      EXPECT_LT(r[3 * k - 1], 135);
+      EXPECT_GT(r[3 * k], 135);
+    }
+  }
 }
 
 TEST(TextLines, UnsureLinesAndWordsCutAtTheSidesAreLeftOut) {

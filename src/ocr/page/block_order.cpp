@@ -19,7 +19,15 @@ int32_t shared_width(const PixelBox& a, const PixelBox& b) {
 
 }  // namespace
 
-std::vector<PixelBox> lines_in_reading_order(const std::vector<std::vector<TextBlock>>& bands,
+int32_t text_height(const TextBlock& block) {
+  if (block.lines.empty()) return 0;
+  std::vector<int32_t> heights;
+  for (const PixelBox& l : block.lines) heights.push_back(l.height());
+  std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+  return heights[heights.size() / 2];
+}
+
+std::vector<TextLine> lines_in_reading_order(const std::vector<std::vector<TextBlock>>& bands,
                                              const std::vector<uint32_t>& cuts) {
   // next[i][a]: the block of band i + 1 that block a of band i runs on in.
   std::vector<std::vector<int>> next(bands.size());
@@ -53,13 +61,14 @@ std::vector<PixelBox> lines_in_reading_order(const std::vector<std::vector<TextB
   }
   // Each block that continues none is read where the layout put it, with
   // the blocks it runs on in after it.
-  std::vector<PixelBox> lines;
+  std::vector<TextLine> lines;
   for (size_t i = 0; i < bands.size(); ++i)
     for (size_t a = 0; a < bands[i].size(); ++a) {
       if (continues[i][a]) continue;
       for (size_t band = i, block = a;;) {
         const TextBlock& b = bands[band][block];
-        lines.insert(lines.end(), b.lines.begin(), b.lines.end());
+        const int32_t height = text_height(b);
+        for (const PixelBox& l : b.lines) lines.push_back({l, height});
         const int n = next[band][block];
         if (n < 0) break;
         ++band;

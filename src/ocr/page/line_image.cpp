@@ -8,7 +8,7 @@
 namespace kv {
 namespace {
 
-constexpr int32_t kSmallText = 20;
+constexpr int32_t kSmallText = 22;
 constexpr int32_t kMinMargin = 6;
 
 int32_t floor_div(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -36,33 +36,57 @@ GrayImage enlarged(const GrayView& g, uint32_t k) {
   o.height = g.height * k;
   o.pixels.resize(size_t{o.width} * o.height);
   if (o.pixels.empty()) return o;
-  // Source position and weight of each output column.
-  std::vector<uint32_t> x0(o.width), x1(o.width);
-  std::vector<uint32_t> fx(o.width);  // weight of x1 in 1/256
-  auto place = [k](uint32_t out, uint32_t size, uint32_t& a, uint32_t& b, uint32_t& f) {
-    const double s = (out + 0.5) / k - 0.5;
-    const double floor = std::floor(s);
-    a = static_cast<uint32_t>(std::clamp(floor, 0.0, size - 1.0));
-    b = std::min(size - 1, a + (s >= 0 ? 1u : 0u));
-    f = s < 0 ? 0 : static_cast<uint32_t>(std::lround((s - floor) * 256));
+  // Each output pixel's centre, back on the input, falls between input
+  // pixels i and i + 1 at the same fraction for every k-th pixel: four
+  // taps, i - 1 to i + 2 (clamped to the image), with Catmull-Rom weights
+  // in 1/1024.
+  struct Taps {
+    std::array<uint32_t, 4> at;
+    std::array<int32_t, 4> weight;
   };
-  for (uint32_t x = 0; x < o.width; ++x) place(x, g.width, x0[x], x1[x], fx[x]);
+  auto taps = [k](uint32_t out, uint32_t size) {
+    const double s = (out + 0.5) / k - 0.5;
+    const double i = std::floor(s), t = s - i;
+    const double w[4] = {0.5 * (-t + 2 * t * t - t * t * t), 0.5 * (2 - 5 * t * t + 3 * t * t * t),
+                         0.5 * (t + 4 * t * t - 3 * t * t * t), 0.5 * (-t * t + t * t * t)};
+    Taps taps{};
+    int32_t sum = 0;
+    for (int j = 0; j < 4; ++j) {
+      taps.at[j] = static_cast<uint32_t>(std::clamp<int64_t>(static_cast<int64_t>(i) - 1 + j, 0, size - 1));
+      taps.weight[j] = static_cast<int32_t>(std::lround(w[j] * 1024));
+      sum += taps.weight[j];
+    }
+    taps.weight[1] += 1024 - sum;  // rounding: the weights add up to one
+    return taps;
+  };
+  std::vector<Taps> across(o.width);
+  for (uint32_t x = 0; x < o.width; ++x) across[x] = taps(x, g.width);
+  // Rows first, into sums of 1024 times the level.
+  std::vector<int32_t> wide(size_t{o.width} * g.height);
+  for (uint32_t y = 0; y < g.height; ++y) {
+    const uint8_t* in = g.row(y);
+    int32_t* out = wide.data() + size_t{y} * o.width;
+    for (uint32_t x = 0; x < o.width; ++x) {
+      const Taps& t = across[x];
+      out[x] = t.weight[0] * in[t.at[0]] + t.weight[1] * in[t.at[1]] + t.weight[2] * in[t.at[2]] + t.weight[3] * in[t.at[3]];
+    }
+  }
   for (uint32_t y = 0; y < o.height; ++y) {
-    uint32_t ya, yb, fy;
-    place(y, g.height, ya, yb, fy);
-    const uint8_t* ra = g.row(ya);
-    const uint8_t* rb = g.row(yb);
+    const Taps t = taps(y, g.height);
+    const int32_t* r[4];
+    for (int j = 0; j < 4; ++j) r[j] = wide.data() + size_t{t.at[j]} * o.width;
     uint8_t* out = o.pixels.data() + size_t{y} * o.width;
     for (uint32_t x = 0; x < o.width; ++x) {
-      const uint32_t top = ra[x0[x]] * (256 - fx[x]) + ra[x1[x]] * fx[x];
-      const uint32_t bottom = rb[x0[x]] * (256 - fx[x]) + rb[x1[x]] * fx[x];
-      out[x] = static_cast<uint8_t>((top * (256 - fy) + bottom * fy + (1u << 15)) >> 16);
+      const int64_t v = int64_t{t.weight[0]} * r[0][x] + int64_t{t.weight[1]} * r[1][x] + int64_t{t.weight[2]} * r[2][x] +
+                        int64_t{t.weight[3]} * r[3][x];
+      out[x] = static_cast<uint8_t>(std::clamp<int64_t>((v + (1 << 19)) >> 20, 0, 255));
     }
   }
   return o;
 }
 
-LineImage line_image(const GrayView& page, const PixelBox& line) {
+LineImage line_image(const GrayView& page, const TextLine& text) {
+  const PixelBox& line = text.box;
   const int32_t w = static_cast<int32_t>(page.width), h = static_cast<int32_t>(page.height);
   // Half the line's height more on either side: page segmentation leaves
   // small marks out of a line's box (a colon or full stop at its end).
@@ -81,7 +105,7 @@ LineImage line_image(const GrayView& page, const PixelBox& line) {
                 page.row(static_cast<uint32_t>(y)) + box.left, static_cast<size_t>(box.width()));
   out.left = box.left - margin;
   out.top = box.top - margin;
-  out.factor = line_enlargement(line.height());
+  out.factor = line_enlargement(text.text_height);
   out.image = out.factor > 1 ? enlarged(cut.view(), out.factor) : std::move(cut);
   return out;
 }

@@ -4,16 +4,21 @@
 
 #include <cstdint>
 
+#include "ocr/page/block_order.h"
 #include "ocr/page/gray_page.h"
 
 namespace kv {
 
-// How much a line this many pixels tall is enlarged before it is read:
-// small text (interface text at scale 1, under 20 pixels) twice, which
-// reads markedly better; larger text not at all.
+// How much a line of text this many pixels tall (text_height) is enlarged
+// before it is read: small text (interface text at scale 1, lines under 22
+// pixels) twice, which
+// reads markedly better ("cmd_shift_2" instead of "emd_shift_2"); larger
+// text not at all.
 uint32_t line_enlargement(int32_t line_height);
 
-// Bilinear enlargement by a whole factor, sampling at pixel centres.
+// Bicubic (Catmull-Rom) enlargement by a whole factor, sampling at pixel
+// centres. Small text keeps its shapes better than with bilinear: 13 px
+// Inter's "panel" then reads as "panel", not "pane!".
 GrayImage enlarged(const GrayView& g, uint32_t factor);
 
 struct LineImage {
@@ -26,11 +31,10 @@ struct LineImage {
 
 // The line's pixels (its box, one more pixel above and below and half its
 // height more on either side, within the page), in a margin of the background's grey (the most common level along
-// the box's edge) half the line's height wide, at least 6 pixels, enlarged
-// by line_enlargement. The margin holds nothing of the lines above and
+// the box's edge) half the line's height wide, at least 6 pixels. The margin holds nothing of the lines above and
 // below, whose ascenders and descenders may reach into its box's
-// surroundings.
-LineImage line_image(const GrayView& page, const PixelBox& line);
+// surroundings. Enlarged by line_enlargement of its text height.
+LineImage line_image(const GrayView& page, const TextLine& line);
 
 // A box on the line's image as page pixels (the pixels it touches).
 PixelBox page_box(const LineImage& line, const PixelBox& box);

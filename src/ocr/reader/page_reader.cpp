@@ -17,6 +17,7 @@ namespace {
 // columns; bands are only worth it from about a megapixel each.
 constexpr uint32_t kMinBandHeight = 256;
 constexpr uint64_t kMinBandPixels = 1'000'000;
+constexpr uint64_t kMaxBands = 8;
 // A line's share of the work is its length in line heights. Another
 // thread (and recognizer, which takes about 100 ms to load) is started for
 // each this much of it.
@@ -34,10 +35,12 @@ void run_on_threads(uint32_t threads, const std::function<void()>& work) {
   for (std::thread& t : helpers) t.join();
 }
 
-std::vector<PixelBox> page_lines(const GrayView& page, uint32_t threads) {
+// The bands do not depend on the number of cores, so that the same page
+// reads the same everywhere.
+std::vector<TextLine> page_lines(const GrayView& page, uint32_t threads) {
   const uint64_t pixels = uint64_t{page.width} * page.height;
   const uint32_t bands = static_cast<uint32_t>(
-      std::clamp<uint64_t>(std::min<uint64_t>(page.height / kMinBandHeight, pixels / kMinBandPixels), 1, threads));
+      std::clamp<uint64_t>(std::min<uint64_t>(page.height / kMinBandHeight, pixels / kMinBandPixels), 1, kMaxBands));
   const std::vector<uint32_t> cuts = band_cuts(page, bands);
   std::vector<uint32_t> tops{0};
   tops.insert(tops.end(), cuts.begin(), cuts.end());
@@ -64,9 +67,9 @@ std::optional<std::vector<ReadLine>> read_page(RecognizerPool& pool, const GrayV
   // languages, and without language data there is nothing to do.
   std::unique_ptr<Recognizer> mine = pool.take(true);
   if (!mine) return std::nullopt;
-  const std::vector<PixelBox> boxes = page_lines(page, threads);
+  const std::vector<TextLine> boxes = page_lines(page, threads);
   double work = 0;
-  for (const PixelBox& b : boxes) work += static_cast<double>(b.width()) / std::max(1, b.height());
+  for (const TextLine& l : boxes) work += static_cast<double>(l.box.width()) / std::max(1, l.box.height());
   const uint32_t readers = static_cast<uint32_t>(std::clamp(work / kWorkPerThread, 1.0, double(threads)));
 
   std::vector<ReadLine> lines(boxes.size());
