@@ -2,7 +2,8 @@
 // reader module and loads its recognizers, against later ones; crops of
 // interface text; a whole 3840 x 2160 screen of dense text, with the
 // process's memory before and after. As a command: `kestrovin --ocr-test`
-// of a 7680 x 4320 image of dense text, start to exit.
+// of a 7680 x 4320 image of dense text, start to exit. KV_BENCH_SHOW prints
+// the text the crops read as.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -142,6 +144,7 @@ void run(benchmark::State& state, double capture_scale, double hint) {
   for (auto _ : state) text = kv::recognize_text(c.image, hint).value_or("");
   state.counters["texts_read"] = texts_read(text, c.lines);
   state.counters["texts"] = static_cast<double>(c.lines.size());
+  if (std::getenv("KV_BENCH_SHOW")) std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 void BM_RecognizeScale2(benchmark::State& state) { run(state, 2, 2); }
@@ -151,11 +154,13 @@ BENCHMARK(BM_RecognizeScale1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A whole 4K screen of dense text (125 lines of about 550 characters), as
 // the text action reads a screenshot taken at scale 1. The memory: before
-// the process first read text, just after each read, and 3 s later.
+// the process first read text, once the page is drawn (66 MB of it: the
+// picture and the image made of it), just after each read, and 3 s later.
 void BM_Dense4KScreen(benchmark::State& state) {
   app();
   const kv::bench::DenseTextPage page = kv::bench::dense_text_page(3840, 2160);
   const kv::ImageRef image = kv::image_from_qimage(page.image);
+  const double before = rss_mb();
   std::string text;
   double after = 0;
   for (auto _ : state) {
@@ -168,6 +173,7 @@ void BM_Dense4KScreen(benchmark::State& state) {
   state.counters["lines_read"] = kv::bench::lines_read(text, page.lines);
   state.counters["lines"] = static_cast<double>(page.lines.size());
   state.counters["idle_rss_MB"] = idle_mb();
+  state.counters["rss_before_MB"] = before;
   state.counters["rss_just_after_MB"] = after;
   state.counters["rss_3s_after_MB"] = rss_mb();
 }

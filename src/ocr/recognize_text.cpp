@@ -27,7 +27,7 @@ std::optional<std::string> recognize_text(ImageRef image, double scale) {
   std::optional<GrayImage> g = text_image(image, scale);
   image.reset();
   if (!g) return std::nullopt;
-  const uint32_t width = g->width;
+  const uint32_t width = g->width, height = g->height;
   const KvTextPage page{g->pixels.data(), g->width, g->height, g->width};
   std::vector<RecognizedLine> lines;
   const int status = reader->read_page(&page, 0, &collect_line, &lines);
@@ -35,7 +35,7 @@ std::optional<std::string> recognize_text(ImageRef image, double scale) {
   std::optional<std::string> text;
   if (status == 0) {
     text.emplace();
-    for (const std::string& line : reliable_text_lines(lines, width)) {
+    for (const std::string& line : reliable_text_lines(lines, width, height)) {
       if (!text->empty()) *text += '\n';
       *text += line;
     }

@@ -4,10 +4,14 @@
 
 namespace kv {
 
-std::vector<std::string> reliable_text_lines(const std::vector<RecognizedLine>& lines, uint32_t page_width) {
+std::vector<std::string> reliable_text_lines(const std::vector<RecognizedLine>& lines, uint32_t page_width,
+                                             uint32_t page_height) {
   std::vector<std::string> out;
   for (const RecognizedLine& line : lines) {
-    if (line.confidence < kMinLineConfidence) continue;
+    bool cut = false;
+    for (const RecognizedWord& w : line.words)
+      cut = cut || w.box.top <= 0 || w.box.bottom >= static_cast<int32_t>(page_height);
+    if (cut && line.confidence < kMinCutLineConfidence) continue;
     std::vector<const RecognizedWord*> words;
     for (const RecognizedWord& w : line.words)
       if (!is_blank_text(w.text)) words.push_back(&w);

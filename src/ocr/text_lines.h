@@ -19,18 +19,23 @@ struct RecognizedLine {
   float confidence = 0;               // the recognizer's, 0 to 100
 };
 
-// Lines the recognizer is less sure of are dropped: a line cut through by
-// the selection's top or bottom edge reads as junk ("Tow wwepece…") that it
-// rates at 65 or less, whole lines of interface text, code and paths at 72
-// or more.
-inline constexpr float kMinLineConfidence = 70;
+// A line whose ink reaches the page's top or bottom edge has been cut
+// through by the selection's edge. It is kept only when the recognizer is
+// at least this sure of it (0 to 100): what is left of a line cut in half
+// reads as junk ("Tow wwepece…") that it rates at 65 or less, a line that
+// lost only the ends of its descenders reads with errors at about 87,
+// whole lines of plain text at 93 to 97. Lines inside the page are whole,
+// and kept however unsure the recognizer is (a path alone on its line
+// rates 64, a command line 72, yet reads right).
+inline constexpr float kMinCutLineConfidence = 90;
 
 // The text of each line worth copying, its words joined by one space, in
-// the order given: lines under kMinLineConfidence are dropped, and so are
-// a first word whose ink reaches the page's left edge and a last word
-// whose ink reaches its right edge (letters cut in half there read as
-// other letters, just as confidently); lines left without a word are
-// dropped too.
-std::vector<std::string> reliable_text_lines(const std::vector<RecognizedLine>& lines, uint32_t page_width);
+// the order given: a line cut by the top or bottom edge under
+// kMinCutLineConfidence is dropped; a first word whose ink reaches the
+// page's left edge and a last word whose ink reaches its right edge are
+// dropped (letters cut in half there read as other letters, just as
+// confidently); lines left without a word are dropped too.
+std::vector<std::string> reliable_text_lines(const std::vector<RecognizedLine>& lines, uint32_t page_width,
+                                             uint32_t page_height);
 
 }  // namespace kv

@@ -205,6 +205,8 @@ TEST(Recognition, LinesCutByTheSelectionsEdgesAreLeftOutAndWholeLinesKept) {
          {}, {}},
         {"bottom edge through line 9", 0, left[1].baseline - line_top - 4 * scale, gap_middle,
          left[8].baseline - page.x_height / 2, {}, {}},
+        {"bottom edge through line 9's descenders", 0, left[1].baseline - line_top - 4 * scale, gap_middle,
+         left[8].baseline + 2 * scale, {}, {}},
         {"left edge through the first column's last letters", shortest - 5 * scale, left[1].baseline - line_top - 4 * scale,
          static_cast<double>(page.image->width()), left[7].baseline + 8 * scale, {}, {}},
         {"right edge through the second column's first letters", 0, left[1].baseline - line_top - 4 * scale,
@@ -212,10 +214,13 @@ TEST(Recognition, LinesCutByTheSelectionsEdgesAreLeftOutAndWholeLinesKept) {
     };
     for (int i = 3; i <= 8; ++i) cases[0].whole.push_back(left[i].text);
     for (int i = 1; i <= 7; ++i) cases[1].whole.push_back(left[i].text);
-    for (int i = 1; i <= 7; ++i) cases[2].whole.push_back(right[i].text);
-    for (int i = 1; i <= 7; ++i) cases[2].cut.push_back(left[i].text);
-    for (int i = 1; i <= 7; ++i) cases[3].whole.push_back(left[i].text);
-    for (int i = 1; i <= 7; ++i) cases[3].cut.push_back(right[i].text);
+    cases[2].whole = cases[1].whole;
+    // A line that lost only the ends of its descenders may read right.
+    cases[2].cut.push_back(left[8].text);
+    for (int i = 1; i <= 7; ++i) cases[3].whole.push_back(right[i].text);
+    for (int i = 1; i <= 7; ++i) cases[3].cut.push_back(left[i].text);
+    for (int i = 1; i <= 7; ++i) cases[4].whole.push_back(left[i].text);
+    for (int i = 1; i <= 7; ++i) cases[4].cut.push_back(right[i].text);
     for (const Case& c : cases) {
       SCOPED_TRACE(::testing::Message() << c.what << " at scale " << scale);
       const auto x = static_cast<uint32_t>(c.x0), y = static_cast<uint32_t>(c.y0);

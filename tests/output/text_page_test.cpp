@@ -197,29 +197,34 @@ TEST(LineImage, EnlargingKeepsFlatAreasAndEdgesInPlace) {
   }
 }
 
-TEST(TextLines, UnsureLinesAndWordsCutAtTheSidesAreLeftOut) {
-  auto word = [](std::string text, int32_t left, int32_t right) { return RecognizedWord{std::move(text), {left, 10, right, 24}}; };
+TEST(TextLines, LinesAndWordsCutByTheEdgesAreLeftOutUnlessSure) {
+  // A page 400 x 100 pixels.
+  auto word = [](std::string text, int32_t left, int32_t right, int32_t top = 40, int32_t bottom = 54) {
+    return RecognizedWord{std::move(text), {left, top, right, bottom}};
+  };
   struct Case {
     const char* what;
     RecognizedLine line;
     std::vector<std::string> kept;
   } cases[] = {
       {"a sure line", {{word("Open", 10, 50), word("File", 60, 90)}, 96}, {"Open File"}},
-      {"just sure enough", {{word("ls", 10, 20), word("-la", 30, 50)}, kMinLineConfidence}, {"ls -la"}},
-      {"junk of a line cut in half", {{word("Tow", 10, 50), word("wwepece", 60, 90)}, 51}, {}},
+      {"a whole line the recognizer is unsure of", {{word("/home/user/Pictures", 10, 200)}, 64}, {"/home/user/Pictures"}},
+      {"junk of a line cut by the top edge", {{word("Tow", 10, 50, 0, 8), word("wwepece", 60, 90, 0, 8)}, 51}, {}},
+      {"a line cut by the bottom edge, read with errors", {{word("bv", 10, 30, 90, 100), word("displav", 40, 90, 88, 100)}, 87}, {}},
+      {"a line cut by the bottom edge, read surely", {{word("Save", 10, 50, 88, 100)}, kMinCutLineConfidence}, {"Save"}},
       {"a word cut at the left edge", {{word("neck", 0, 30), word("panel", 40, 90)}, 90}, {"panel"}},
       {"a word cut at the right edge", {{word("menu", 10, 50), word("Sci", 380, 400)}, 90}, {"menu"}},
       {"only a cut word", {{word("imi", 0, 20)}, 96}, {}},
-      {"a word near but not at the edges", {{word("near", 1, 30), word("edge", 370, 399)}, 96}, {"near edge"}},
+      {"words near but not at the edges", {{word("near", 1, 30, 1, 14), word("edge", 370, 399, 86, 99)}, 50}, {"near edge"}},
       {"blank words", {{word(" ", 10, 20), word("Quit", 30, 60), word("", 70, 80)}, 90}, {"Quit"}},
       {"no words", {{}, 96}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(reliable_text_lines({c.line}, 400), c.kept);
+    EXPECT_EQ(reliable_text_lines({c.line}, 400, 100), c.kept);
   }
   // Several lines keep their order.
-  EXPECT_EQ(reliable_text_lines({cases[0].line, cases[2].line, cases[4].line}, 400),
+  EXPECT_EQ(reliable_text_lines({cases[0].line, cases[2].line, cases[6].line}, 400, 100),
             (std::vector<std::string>{"Open File", "menu"}));
 }
 
