@@ -167,8 +167,11 @@ TEST(LineImage, TheLineAloneInAMarginOfBackgroundSmallTextEnlarged) {
 
   // Larger text is not enlarged, however short a line's letters; a line at
   // the page's corner stays within it.
-  EXPECT_EQ(line_enlargement(22), 1u);
-  EXPECT_EQ(line_enlargement(21), 2u);
+  EXPECT_EQ(line_enlargement(22, 300 * 100), 1u);
+  EXPECT_EQ(line_enlargement(21, 300 * 100), 2u);
+  // Small text on a page larger than a full HD screen is read as it is.
+  EXPECT_EQ(line_enlargement(21, 1920 * 1080), 2u);
+  EXPECT_EQ(line_enlargement(21, 1920 * 1080 + 1), 1u);
   EXPECT_EQ(line_image(page.view(), {{50, 40, 148, 52}, 24}).factor, 1u);
   const LineImage corner = line_image(page.view(), {{0, 0, 40, 24}, 24});
   EXPECT_EQ(corner.factor, 1u);

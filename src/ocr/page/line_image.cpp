@@ -9,6 +9,7 @@ namespace kv {
 namespace {
 
 constexpr int32_t kSmallText = 22;
+constexpr uint64_t kEnlargeUpToPixels = 1920 * 1080;
 constexpr int32_t kMinMargin = 6;
 
 int32_t floor_div(int32_t a, int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -28,7 +29,9 @@ uint8_t edge_level(const GrayView& page, const PixelBox& box) {
 
 }  // namespace
 
-uint32_t line_enlargement(int32_t line_height) { return line_height < kSmallText ? 2 : 1; }
+uint32_t line_enlargement(int32_t text_height, uint64_t page_pixels) {
+  return text_height < kSmallText && page_pixels <= kEnlargeUpToPixels ? 2 : 1;
+}
 
 GrayImage enlarged(const GrayView& g, uint32_t k) {
   GrayImage o;
@@ -105,7 +108,7 @@ LineImage line_image(const GrayView& page, const TextLine& text) {
                 page.row(static_cast<uint32_t>(y)) + box.left, static_cast<size_t>(box.width()));
   out.left = box.left - margin;
   out.top = box.top - margin;
-  out.factor = line_enlargement(text.text_height);
+  out.factor = line_enlargement(text.text_height, uint64_t{page.width} * page.height);
   out.image = out.factor > 1 ? enlarged(cut.view(), out.factor) : std::move(cut);
   return out;
 }
