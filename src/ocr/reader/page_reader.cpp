@@ -18,10 +18,12 @@ namespace {
 constexpr uint32_t kMinBandHeight = 256;
 constexpr uint64_t kMinBandPixels = 1'000'000;
 constexpr uint64_t kMaxBands = 8;
-// A line's share of the work is its length in line heights. Another
-// thread (and recognizer, which takes about 100 ms to load) is started for
-// each this much of it.
-constexpr double kWorkPerThread = 60;
+// A line's share of the work is its length in line heights, about a
+// millisecond each to read. Another thread, whose recognizer takes about
+// 100 ms to load, is only worth it for each this much of it: a crop of a
+// dozen lines of interface text is read by the one recognizer kept from
+// the last read.
+constexpr double kWorkPerThread = 250;
 
 // Runs `work` on the calling thread and `threads` - 1 more, and waits.
 void run_on_threads(uint32_t threads, const std::function<void()>& work) {
