@@ -2,6 +2,8 @@
 # prefix:
 #   bin/kestrovin                                 the program as started
 #   libexec/kestrovin/kestrovin-app               the whole program
+#   libexec/kestrovin/kestrovin-ocr.so            its text reader, opened when text is first read
+#                                                 (KV_OCR_MODULE_DIR, relative to the program's folder)
 #   lib/kestrovin/                                modules it loads (the updater plugin)
 #   share/applications/kestrovin.desktop
 #   share/icons/hicolor/<n>x<n>/apps/kestrovin.png  every size --make-icon draws
@@ -15,6 +17,11 @@ set(KV_APP_ID io.github.kestrovin.kestrovin)
 
 install(TARGETS kestrovin_launcher RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS kestrovin RUNTIME DESTINATION ${KV_INSTALL_APP_DIR})
+# The text reader goes where the program looks for it, as in the build.
+cmake_path(APPEND KV_INSTALL_APP_DIR ${KV_OCR_MODULE_DIR} OUTPUT_VARIABLE KV_INSTALL_OCR_MODULE_DIR)
+cmake_path(NORMAL_PATH KV_INSTALL_OCR_MODULE_DIR)
+string(REGEX REPLACE "/$" "" KV_INSTALL_OCR_MODULE_DIR "${KV_INSTALL_OCR_MODULE_DIR}")
+install(TARGETS kestrovin_ocr LIBRARY DESTINATION ${KV_INSTALL_OCR_MODULE_DIR})
 install(DIRECTORY DESTINATION ${KV_INSTALL_PLUGIN_DIR})
 
 install(FILES ${PROJECT_SOURCE_DIR}/data/kestrovin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "image/copy_to_pasteboard.h"
 #include "ocr/recognize_text.h"
+#include "ocr/text_reader_module.h"
 #include "platform/dispatch.h"
 #include "ui/toast.h"
 
@@ -14,8 +15,13 @@ namespace kv {
 
 void recognize_text_in_background(ImageRef image, double scale) {
   Service<Dispatch>::get().post_background([image = std::move(image), scale]() mutable {
-    std::optional<std::string> result = recognize_text(image, scale);
-    image.reset();
+    std::string problem;
+    if (!text_reader(&problem)) {
+      image.reset();
+      Service<Dispatch>::get().post_main([problem = std::move(problem)] { show_toast(problem); });
+      return;
+    }
+    std::optional<std::string> result = recognize_text(std::move(image), scale);
     Service<Dispatch>::get().post_main(
         [result = std::move(result)]() mutable { report_recognized_text(std::move(result)); });
   });

@@ -13,7 +13,9 @@ namespace kv {
 
 // Recognises the image's text on a background thread (the image is kept
 // alive until then), then reports it on the main thread with
-// report_recognized_text. `scale` as for recognize_text.
+// report_recognized_text. `scale` as for recognize_text. When the text
+// reader cannot be opened, the toast says why instead ("Text recognition
+// isn't installed: kestrovin-ocr.so is missing").
 void recognize_text_in_background(ImageRef image, double scale = 1);
 
 // Main thread only. No text, or only white space: the toast "No text

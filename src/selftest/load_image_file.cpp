@@ -10,6 +10,7 @@
 
 #include "base/files.h"
 #include "image/qimage_bridge.h"
+#include "selftest/png_file.h"
 
 namespace kv {
 namespace {
@@ -21,6 +22,19 @@ ImageRef read_image(const std::string& path, bool* regular) {
   if (fd < 0) {
     *regular = fd != -kErrorNotRegularFile;
     return nullptr;
+  }
+  char head[8] = {};
+  const ssize_t got = ::pread(fd, head, sizeof head, 0);
+  if (has_png_signature(std::string(head, got > 0 ? size_t(got) : 0))) {
+    std::FILE* in = ::fdopen(fd, "rb");
+    if (!in) {
+      ::close(fd);
+      return nullptr;
+    }
+    // The same bound on the pixels as the toolkit's reader.
+    ImageRef image = read_png_stream(in, size_t(QImageReader::allocationLimit()) << 20);
+    std::fclose(in);
+    return image;
   }
   QFile file;
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

@@ -91,6 +91,8 @@ class AppSession {
   // Ends the application (SIGTERM, then SIGKILL); true when it had
   // exited by itself.
   bool app_exited();
+  // The application's process id (-1 before it starts).
+  pid_t app_pid() const { return app_; }
   std::string app_log() const;
 
   // Waits until every monitor has its overlay on screen and the overlay

@@ -348,6 +348,13 @@ TEST(FinishE2E, TextOfASelectionIsCopiedWithoutTheMarksDrawnOverIt) {
   } cases[] = {{"scale 1", {150, 200, 900, 260}}, {"scale 2", {2050, 300, 1400, 400}}};
   for (const Case& c : cases) show_picture(s, c.window, text_picture(c.window.width, c.window.height, lines, c.window.width / 28));
   s.start_app();
+  // The recognizer is loaded only when text is first read.
+  auto maps_recognizer = [&] {
+    std::ifstream maps("/proc/" + std::to_string(s.app_pid()) + "/maps");
+    const std::string all((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    return all.find("libtesseract") != std::string::npos && all.find("kestrovin-ocr.so") != std::string::npos;
+  };
+  EXPECT_FALSE(maps_recognizer());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const WindowGeometry& w = c.window;
@@ -360,6 +367,7 @@ TEST(FinishE2E, TextOfASelectionIsCopiedWithoutTheMarksDrawnOverIt) {
     finish_with(s, "x");
     ASSERT_TRUE(toast_says(s, "Copied 2 lines of text")) << s.app_log();
     EXPECT_EQ(clipboard(s, "UTF8_STRING"), lines[0] + "\n" + lines[1]);
+    EXPECT_TRUE(maps_recognizer());
   }
   EXPECT_TRUE(s.alive_and_answering());
 }

@@ -31,6 +31,7 @@ std::vector<std::string> expected_files() {
   std::vector<std::string> files{
       std::string(KV_INSTALL_BINDIR) + "/kestrovin",
       std::string(KV_INSTALL_APP_DIR) + "/kestrovin-app",
+      std::string(KV_INSTALL_OCR_MODULE_DIR) + "/kestrovin-ocr.so",
       std::string(KV_INSTALL_DATADIR) + "/applications/kestrovin.desktop",
       std::string(KV_INSTALL_DATADIR) + "/metainfo/" + KV_APP_ID + ".metainfo.xml",
   };
@@ -111,6 +112,13 @@ TEST_F(Install, LaysOutTheProgramUnderAnyPrefixAndUninstallTakesAwayAllOfItAndNo
                     {"-DISPLAY", "PATH=/nonexistent"});
     EXPECT_EQ(icons.status, 0) << icons.err;
     EXPECT_EQ(files_under(path("icons")).size(), 10u);
+    // And the installed program its text reader: reading an icon runs
+    // (without the reader it says so and ends with 1).
+    const CommandOutcome text = run_command(
+        {(at / KV_INSTALL_BINDIR / "kestrovin").string(), "--ocr-test", path("icons/icon_16x16.png")},
+        {"-DISPLAY", "PATH=/nonexistent"});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.err, "");
     std::filesystem::remove_all(path("icons"));
 
     // Other programs' files in the same folders stay.

@@ -44,8 +44,8 @@ TEST(SharedCrop, EncodesAndReadsAsItsOwnPixelsWouldWhereverItLies) {
     EXPECT_EQ(*jpeg, *encode_image(own, true));
 
     for (double scale : {1.0, 2.0}) {
-      const auto gray = text_image(crop, scale, text_enlargement(scale));
-      const auto own_gray = text_image(own, scale, text_enlargement(scale));
+      const auto gray = text_image(crop, scale);
+      const auto own_gray = text_image(own, scale);
       ASSERT_TRUE(gray && own_gray);
       EXPECT_EQ(gray->pixels, own_gray->pixels) << "scale " << scale;
     }

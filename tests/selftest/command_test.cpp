@@ -365,5 +365,53 @@ TEST_F(SelfTestCommand, OcrTestOfABlankImagePrintsAnEmptyLineAndOfNoImageSaysSo)
   }
 }
 
+TEST_F(SelfTestCommand, OcrTestPrintsNothingButItsOwnMessages) {
+  // Broken files and missing language data make libpng and Tesseract talk
+  // on standard error; the command says only what it says.
+  write_text_images(path("text.png"), path("text.jpg"), {"Quarterly report 2024"});
+  const std::string png = testing::read_file(path("text.png"));
+  testing::write_file(path("cut.png"), png.substr(0, png.size() / 3));
+  std::string damaged = png;
+  const size_t idat = damaged.find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  damaged[idat + 4] = static_cast<char>(damaged[idat + 4] ^ 0xff);  // the compressed data's first byte
+  testing::write_file(path("damaged.png"), damaged);
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> env;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {"a cut file", path("cut.png"), {}, 1, "", "couldn't load " + path("cut.png") + "\n"},
+      {"damaged pixel data", path("damaged.png"), {}, 1, "", "couldn't load " + path("damaged.png") + "\n"},
+      {"no language data", path("text.png"), {"TESSDATA_PREFIX=" + path("nowhere")}, 1, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> env = c.env;
+    env.push_back("-DISPLAY");
+    const CommandOutcome r = run_command({KV_APP_PATH, "--ocr-test", c.file}, env);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST_F(SelfTestCommand, OcrTestWithoutTheTextReaderBesideTheProgramSaysSo) {
+  // The program and the whole program copied alone into a folder: the
+  // text reader module is not beside them. Other modes do not need it.
+  const std::filesystem::path built = std::filesystem::path(KV_APP_PATH).parent_path();
+  std::filesystem::copy_file(KV_APP_PATH, path("kestrovin"));
+  std::filesystem::copy_file(built / "kestrovin-app", path("kestrovin-app"));
+  write_text_images(path("text.png"), path("text.jpg"), {"Quarterly report 2024"});
+  const CommandOutcome r = run_command({path("kestrovin"), "--ocr-test", path("text.png")}, {"-DISPLAY"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Text recognition isn't installed: kestrovin-ocr.so is missing\n");
+  const CommandOutcome render = run_command({path("kestrovin"), "--render-test", path("render.png")}, {"-DISPLAY"});
+  EXPECT_EQ(render.status, 0) << render.err;
+}
+
 }  // namespace
 }  // namespace kv
