@@ -10,6 +10,7 @@
 #include "capture/capture_fixture.h"
 #include "overlay/editor/dispatch.h"
 #include "output/image_codec.h"
+#include "support/text_reader_for_tests.h"
 
 namespace kv {
 namespace {
@@ -221,6 +222,7 @@ TEST_F(FinishedSelection, WhenNoImageCanBeMadeTheOverlayOnlyCloses) {
 
 TEST_F(FinishedSelection, TextIsReadFromTheCropInTheBackground) {
   // Recognition runs on the background queue and reports on the main queue.
+  testing::use_built_text_reader();
   composer_log.blank = true;
   capture_and_select();
   composer_log.calls.clear();
