@@ -11,6 +11,7 @@
 #include "ocr/text_report.h"
 #include "pin/pin.h"
 #include "scroll/scroll_session.h"
+#include "ui/texts.h"
 #include "ui/toast.h"
 
 namespace kv {
@@ -33,7 +34,7 @@ std::optional<SelectionImages> AppSelectionOutput::make_images(const ImageRef& s
 }
 
 void AppSelectionOutput::copy(ImageRef composed) {
-  if (copy_image_to_pasteboard(composed)) show_toast("Copied to clipboard");
+  if (copy_image_to_pasteboard(composed)) show_toast(kCopiedToClipboardMessage);
 }
 
 void AppSelectionOutput::save_with_panel(ImageRef composed) {

@@ -6,6 +6,7 @@
 #include "capture/capture_displays.h"
 #include "capture/capture_types.h"
 #include "platform/active_window.h"
+#include "ui/texts.h"
 
 namespace kv {
 
@@ -21,14 +22,11 @@ void start_capture(CaptureIntent intent);
 std::optional<ActiveWindow::Id> window_active_before_capture();
 
 // The application's consumer of finished captures: an interactive capture
-// opens the overlay, or shows the failure toast when a display gave no
-// image; the capture test's capture gets its answer.
+// opens the overlay, or shows the failure toast (kCaptureFailedMessage)
+// when a display gave no image; the capture test's capture gets its answer.
 class CaptureCoordinator : public CaptureConsumer {
  public:
   void capture_finished(FinishedCapture capture) override;
 };
-
-inline constexpr const char* kCaptureFailedMessage =
-    "Couldn't capture the screen. Check Screen Recording permission.";
 
 }  // namespace kv

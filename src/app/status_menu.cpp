@@ -8,6 +8,7 @@
 #include "platform/login_item.h"
 #include "platform/screen_access.h"
 #include "settings/settings.h"
+#include "ui/texts.h"
 
 namespace kv {
 
@@ -97,7 +98,7 @@ std::shared_ptr<Menu> save_folder_menu(MenuTarget* target, const Settings& s) {
   }
   menu->add_item(with_tag_and_state(make_menu_item(target, other, "chooseFolder:", ""), 2, !fixed));
   menu->add_item(MenuItem::separator_item());
-  menu->add_item(make_menu_item(target, "Show in Finder", "revealFolder:", ""));
+  menu->add_item(make_menu_item(target, kOpenSaveFolderTitle, "revealFolder:", ""));
   return menu;
 }
 
@@ -143,7 +144,7 @@ std::shared_ptr<Menu> make_status_menu(MenuTarget* target, bool has_updater) {
 
   const ScreenAccess* access = Service<ScreenAccess>::get_if();
   if (access && !access->preflight())
-    menu->add_item(make_menu_item(target, "Grant Screen Recording Permission\u2026", "openPermissions:", ""));
+    menu->add_item(make_menu_item(target, kScreenAccessMenuTitle, "openPermissions:", ""));
   menu->add_item(make_menu_item(target, "About Kestrovin", "about:", ""));
   if (has_updater) menu->add_item(make_menu_item(target, "Check for Updates\u2026", "checkForUpdates:", ""));
   menu->add_item(make_menu_item(target, "Quit Kestrovin", "quit:", "q"));

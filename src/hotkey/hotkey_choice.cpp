@@ -8,11 +8,11 @@ namespace kv {
 namespace {
 
 constexpr std::array<HotkeyChoice, 5> kChoices{{
-    {"cmd_shift_2", "\u21E7\u23182", 19, kHotkeyCommand | kHotkeyShift},
-    {"ctrl_shift_2", "\u2303\u21E72", 19, kHotkeyControl | kHotkeyShift},
-    {"opt_shift_s", "\u2325\u21E7S", 1, kHotkeyOption | kHotkeyShift},
+    {"cmd_shift_2", "Super+Shift+2", 19, kHotkeyCommand | kHotkeyShift},
+    {"ctrl_shift_2", "Ctrl+Shift+2", 19, kHotkeyControl | kHotkeyShift},
+    {"opt_shift_s", "Alt+Shift+S", 1, kHotkeyOption | kHotkeyShift},
     {"f13", "F13 (Print Screen on PC keyboards)", 105, 0},
-    {"cmd_shift_4", "\u21E7\u23184 (turn off the macOS shortcut first)", 21, kHotkeyCommand | kHotkeyShift},
+    {"cmd_shift_4", "Super+Shift+4", 21, kHotkeyCommand | kHotkeyShift},
 }};
 
 }  // namespace

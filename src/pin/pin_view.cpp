@@ -13,6 +13,7 @@
 #include "pin/pin_zoom.h"
 #include "platform/menu.h"
 #include "platform/screens.h"
+#include "ui/texts.h"
 #include "ui/toast.h"
 
 namespace kv {
@@ -128,7 +129,7 @@ bool KestrovinPinView::perform_key_equivalent(const KeyEvent& e) {
 }
 
 void KestrovinPinView::copy_pin() {
-  if (copy_image_to_pasteboard(image_)) show_toast("Copied to clipboard");
+  if (copy_image_to_pasteboard(image_)) show_toast(kCopiedToClipboardMessage);
 }
 
 void KestrovinPinView::save_pin() {

@@ -8,6 +8,7 @@
 #include "scroll/scroll_pin_frame.h"
 #include "scroll/scroll_session.h"
 #include "ui/panels.h"
+#include "ui/texts.h"
 #include "ui/toast.h"
 
 namespace kv {
@@ -50,8 +51,7 @@ void finish_scroll_capture() {
   create_pin(std::move(*image), frame, session->scale);
   // The pin is there either way; the toast says whether the clipboard
   // holds the capture too.
-  show_toast(copied ? "Scrolling capture copied. \u2318S on the pin saves it"
-                    : "Couldn't copy the scrolling capture. \u2318S on the pin saves it");
+  show_toast(copied ? kScrollCopiedMessage : kScrollNotCopiedMessage);
 }
 
 }  // namespace kv

@@ -4,16 +4,14 @@
 #include "platform/alert.h"
 #include "platform/application.h"
 #include "platform/screen_access.h"
+#include "ui/texts.h"
 
 namespace kv {
 
 void show_permission_alert() {
   Service<Application>::get().activate();
   const int answer = Service<Alerts>::get().run_modal(
-      "Kestrovin needs Screen Recording permission",
-      "macOS only lets apps see your screen with permission. Turn on Kestrovin in System Settings, Privacy & "
-      "Security, Screen & System Audio Recording. Then quit and reopen Kestrovin.",
-      {"Open System Settings", "Later"});
+      kScreenAccessAlertMessage, kScreenAccessAlertInformative, {kScreenAccessAskButton, kScreenAccessLaterButton});
   if (answer == kAlertFirstButton) open_screen_recording_settings();
 }
 

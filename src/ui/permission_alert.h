@@ -1,12 +1,13 @@
-// Asking for the permission to see the screen.
+// When the platform says the screen cannot be read.
 #pragma once
 
 namespace kv {
 
-// Explains the missing permission and offers to open the system settings;
-// modal.
+// Says what keeps the screen from being captured and offers to ask the
+// display again; modal.
 void show_permission_alert();
-// Asks for access and opens the system's settings page for it.
+// Asks the display for access again, and opens the platform's page for it
+// when it names one.
 void open_screen_recording_settings();
 
 }  // namespace kv

@@ -1,29 +1,51 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "hotkey/hotkey_choice.h"
 
 namespace kv {
 namespace {
 
+// The keys a row grabs as this desktop writes them, modifiers first in the
+// order Qt and the desktops use: "Super+Shift+2".
+std::string keys_named(uint32_t key_code, uint32_t modifiers) {
+  std::string out;
+  if (modifiers & kHotkeyCommand) out += "Super+";
+  if (modifiers & kHotkeyControl) out += "Ctrl+";
+  if (modifiers & kHotkeyOption) out += "Alt+";
+  if (modifiers & kHotkeyShift) out += "Shift+";
+  switch (key_code) {
+    case 1: return out + "S";
+    case 19: return out + "2";
+    case 21: return out + "4";
+    case 105: return out + "F13";
+    default: return out + "?";
+  }
+}
+
 TEST(HotkeyChoice, TheFiveRows) {
   struct Row {
-    std::string_view id, label;
+    std::string_view id;
     uint32_t key_code, modifiers;
   } rows[] = {
-      {"cmd_shift_2", "⇧⌘2", 19, 0x300},
-      {"ctrl_shift_2", "⌃⇧2", 19, 0x1200},
-      {"opt_shift_s", "⌥⇧S", 1, 0xA00},
-      {"f13", "F13 (Print Screen on PC keyboards)", 105, 0},
-      {"cmd_shift_4", "⇧⌘4 (turn off the macOS shortcut first)", 21, 0x300},
+      {"cmd_shift_2", 19, 0x300},
+      {"ctrl_shift_2", 19, 0x1200},
+      {"opt_shift_s", 1, 0xA00},
+      {"f13", 105, 0},
+      {"cmd_shift_4", 21, 0x300},
   };
   ASSERT_EQ(hotkey_choice_count(), std::size(rows));
   for (size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(rows[i].id);
     const HotkeyChoice& c = hotkey_choice_at(i);
     EXPECT_EQ(c.id, rows[i].id);
-    EXPECT_EQ(c.label, rows[i].label);
     EXPECT_EQ(c.key_code, rows[i].key_code);
     EXPECT_EQ(c.modifiers, rows[i].modifiers);
+    // The label names exactly the keys the row grabs, perhaps with a note
+    // after them.
+    const std::string keys = keys_named(c.key_code, c.modifiers);
+    EXPECT_TRUE(c.label == keys || c.label.starts_with(keys + " (")) << c.label << " for " << keys;
   }
 }
 
@@ -42,7 +64,7 @@ TEST(HotkeyChoice, ForIdMatchesBytesExactly) {
       {"f13 ", "cmd_shift_2"},
       {"cmd_shift", "cmd_shift_2"},
       {std::string("f13\0", 4), "cmd_shift_2"},
-      {"⌥⇧S", "cmd_shift_2"},
+      {std::string(hotkey_choice_at(2).label), "cmd_shift_2"},  // a label is no id
   };
   for (const auto& c : cases) {
     EXPECT_EQ(hotkey_choice_for_id(c.id).id, c.row_id) << "[" << c.id << "]";

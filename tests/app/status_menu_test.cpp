@@ -8,12 +8,14 @@
 #include <optional>
 
 #include "app/status_menu.h"
+#include "hotkey/hotkey_choice.h"
 #include "hotkey/hotkey_status.h"
 #include "settings/settings.h"
 #include "settings/settings_testing.h"
 #include "support/fake_platform.h"
 #include "support/menu_helpers.h"
 #include "support/scoped_home.h"
+#include "ui/texts.h"
 
 namespace kv {
 namespace {
@@ -58,6 +60,17 @@ std::string states(const Menu& menu) {
   return out;
 }
 
+// The title of shortcut row `row`.
+std::string label(size_t row) { return std::string(hotkey_choice_at(row).label); }
+
+// The Shortcut submenu's states with row `on` checked, or none.
+std::string shortcut_states(std::optional<size_t> on) {
+  std::string out;
+  for (size_t row = 0; row < hotkey_choice_count(); ++row)
+    out += (out.empty() ? "" : " ") + label(row) + "=" + (on == row ? "1" : "0");
+  return out;
+}
+
 class StatusMenu : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -82,18 +95,18 @@ TEST_F(StatusMenu, WholeMenuWithTheDefaults) {
             "---\n"
             "Shortcut |  | - | \"\" 0x100000 | 0 | 0\n"
             "  autoenables=1\n"
-            "  ⇧⌘2 | setHotkey: | t | \"\" 0x100000 | 0 | 1\n"
-            "  ⌃⇧2 | setHotkey: | t | \"\" 0x100000 | 1 | 0\n"
-            "  ⌥⇧S | setHotkey: | t | \"\" 0x100000 | 2 | 0\n"
-            "  F13 (Print Screen on PC keyboards) | setHotkey: | t | \"\" 0x100000 | 3 | 0\n"
-            "  ⇧⌘4 (turn off the macOS shortcut first) | setHotkey: | t | \"\" 0x100000 | 4 | 0\n"
+            "  " + label(0) + " | setHotkey: | t | \"\" 0x100000 | 0 | 1\n"
+            "  " + label(1) + " | setHotkey: | t | \"\" 0x100000 | 1 | 0\n"
+            "  " + label(2) + " | setHotkey: | t | \"\" 0x100000 | 2 | 0\n"
+            "  " + label(3) + " | setHotkey: | t | \"\" 0x100000 | 3 | 0\n"
+            "  " + label(4) + " | setHotkey: | t | \"\" 0x100000 | 4 | 0\n"
             "Save Folder |  | - | \"\" 0x100000 | 0 | 0\n"
             "  autoenables=1\n"
             "  Desktop | setFolder: | t | \"\" 0x100000 | 0 | 1\n"
             "  Pictures | setFolder: | t | \"\" 0x100000 | 1 | 0\n"
             "  Other… | chooseFolder: | t | \"\" 0x100000 | 2 | 0\n"
             "  ---\n"
-            "  Show in Finder | revealFolder: | t | \"\" 0x100000 | 0 | 0\n"
+            "  " + kOpenSaveFolderTitle + " | revealFolder: | t | \"\" 0x100000 | 0 | 0\n"
             "Format |  | - | \"\" 0x100000 | 0 | 0\n"
             "  autoenables=1\n"
             "  PNG | setFormat: | t | \"\" 0x100000 | 0 | 1\n"
@@ -118,8 +131,7 @@ struct Inputs {
 // What each case expects; whatever a case leaves out is the default menu's.
 struct Expect {
   std::string capture = "\"2\" 0x120000";
-  std::string shortcuts = "⇧⌘2=1 ⌃⇧2=0 ⌥⇧S=0 F13 (Print Screen on PC keyboards)=0 "
-                          "⇧⌘4 (turn off the macOS shortcut first)=0";
+  std::string shortcuts = shortcut_states(0);
   std::string folders = "Desktop=1 Pictures=0 Other…=0";
   std::string formats = "PNG=1 JPEG=0";
   int magnifier = 1;
@@ -135,8 +147,7 @@ struct Case {
   Expect expect;
 };
 
-const std::string kNoShortcutOn =
-    "⇧⌘2=0 ⌃⇧2=0 ⌥⇧S=0 F13 (Print Screen on PC keyboards)=0 ⇧⌘4 (turn off the macOS shortcut first)=0";
+const std::string kNoShortcutOn = shortcut_states(std::nullopt);
 
 auto hotkey(std::string id) {
   return [id](Inputs& in) { in.settings.hotkey = id; };
@@ -156,21 +167,13 @@ std::vector<Case> cases() {
   return {
       {"defaults", [](Inputs&) {}, {}},
       {"ctrl_shift_2", hotkey("ctrl_shift_2"),
-       {.capture = "\"2\" 0x60000",
-        .shortcuts = "⇧⌘2=0 ⌃⇧2=1 ⌥⇧S=0 F13 (Print Screen on PC keyboards)=0 "
-                     "⇧⌘4 (turn off the macOS shortcut first)=0"}},
+       {.capture = "\"2\" 0x60000", .shortcuts = shortcut_states(1)}},
       {"opt_shift_s", hotkey("opt_shift_s"),
-       {.capture = "\"s\" 0xa0000",
-        .shortcuts = "⇧⌘2=0 ⌃⇧2=0 ⌥⇧S=1 F13 (Print Screen on PC keyboards)=0 "
-                     "⇧⌘4 (turn off the macOS shortcut first)=0"}},
+       {.capture = "\"s\" 0xa0000", .shortcuts = shortcut_states(2)}},
       {"f13 shows the function key alone", hotkey("f13"),
-       {.capture = "\"\xEF\x9C\x90\" 0",
-        .shortcuts = "⇧⌘2=0 ⌃⇧2=0 ⌥⇧S=0 F13 (Print Screen on PC keyboards)=1 "
-                     "⇧⌘4 (turn off the macOS shortcut first)=0"}},
+       {.capture = "\"\xEF\x9C\x90\" 0", .shortcuts = shortcut_states(3)}},
       {"cmd_shift_4", hotkey("cmd_shift_4"),
-       {.capture = "\"4\" 0x120000",
-        .shortcuts = "⇧⌘2=0 ⌃⇧2=0 ⌥⇧S=0 F13 (Print Screen on PC keyboards)=0 "
-                     "⇧⌘4 (turn off the macOS shortcut first)=1"}},
+       {.capture = "\"4\" 0x120000", .shortcuts = shortcut_states(4)}},
       {"unknown id: row 0's key, no row on", hotkey("cmd_f"), {.shortcuts = kNoShortcutOn}},
       {"empty id", hotkey(""), {.shortcuts = kNoShortcutOn}},
       {"id differing in case", hotkey("F13"), {.shortcuts = kNoShortcutOn}},
@@ -206,7 +209,7 @@ std::vector<Case> cases() {
       {"login requires approval", [](Inputs& in) { in.login = 2; }, {.login = 0}},
       {"login not found", [](Inputs& in) { in.login = 3; }, {.login = 0}},
       {"no screen access", [](Inputs& in) { in.access = false; },
-       {.tail = "--- / Grant Screen Recording Permission… / About Kestrovin / Quit Kestrovin", .entries = 14}},
+       {.tail = "--- / " + std::string(kScreenAccessMenuTitle) + " / About Kestrovin / Quit Kestrovin", .entries = 14}},
       {"updater", [](Inputs& in) { in.updater = true; },
        {.tail = "--- / About Kestrovin / Check for Updates… / Quit Kestrovin", .entries = 14}},
       {"both optional items",
@@ -214,7 +217,7 @@ std::vector<Case> cases() {
          in.access = false;
          in.updater = true;
        },
-       {.tail = "--- / Grant Screen Recording Permission… / About Kestrovin / Check for Updates… / Quit Kestrovin",
+       {.tail = "--- / " + std::string(kScreenAccessMenuTitle) + " / About Kestrovin / Check for Updates… / Quit Kestrovin",
         .entries = 15}},
       {"no services: login off, access granted",
        [](Inputs& in) {

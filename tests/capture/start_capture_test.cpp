@@ -7,6 +7,7 @@
 #include "capture/screen_listing.h"
 #include "capture_fixture.h"
 #include "selftest/capture_test.h"
+#include "ui/texts.h"
 
 namespace kv {
 namespace {
@@ -73,7 +74,7 @@ TEST_F(StartCapture, MissingImageShowsTheToastAndAllowsANewCapture) {
   reqs[0].completion(solid_image(2, 2));
   p.dispatch.drain_main();
   EXPECT_FALSE(overlay_slot().has_value());
-  EXPECT_EQ(toast(), "Couldn't capture the screen. Check Screen Recording permission.");
+  EXPECT_EQ(toast(), kCaptureFailedMessage);
   EXPECT_FALSE(capture_in_progress());
   start_capture(CaptureIntent::Area);
   EXPECT_EQ(c.screenshots.take().size(), 2u);
@@ -84,8 +85,8 @@ TEST_F(StartCapture, WithoutAccessShowsTheAlertAndRequestsNothing) {
   start_capture(CaptureIntent::Area);
   EXPECT_TRUE(c.screenshots.take().empty());
   ASSERT_EQ(c.alerts.shown.size(), 1u);
-  EXPECT_EQ(c.alerts.shown[0].message, "Kestrovin needs Screen Recording permission");
-  EXPECT_EQ(c.alerts.shown[0].buttons, (std::vector<std::string>{"Open System Settings", "Later"}));
+  EXPECT_EQ(c.alerts.shown[0].message, kScreenAccessAlertMessage);
+  EXPECT_EQ(c.alerts.shown[0].buttons, (std::vector<std::string>{kScreenAccessAskButton, kScreenAccessLaterButton}));
   EXPECT_FALSE(capture_in_progress());
   p.access.granted = true;
   start_capture(CaptureIntent::Area);
@@ -101,7 +102,7 @@ TEST_F(StartCapture, NoDisplayFailsWithoutMarkingACapture) {
   EXPECT_TRUE(c.screenshots.take().empty());
   p.dispatch.drain_main();
   EXPECT_FALSE(overlay_slot().has_value());
-  EXPECT_EQ(toast(), "Couldn't capture the screen. Check Screen Recording permission.");
+  EXPECT_EQ(toast(), kCaptureFailedMessage);
 }
 
 TEST_F(StartCapture, ACompletionThatNeverComesEndsTheCaptureAfterFiveSeconds) {
@@ -113,7 +114,7 @@ TEST_F(StartCapture, ACompletionThatNeverComesEndsTheCaptureAfterFiveSeconds) {
   EXPECT_TRUE(capture_in_progress());
   p.timers.advance(0.2);
   EXPECT_FALSE(capture_in_progress());
-  EXPECT_EQ(toast(), "Couldn't capture the screen. Check Screen Recording permission.");
+  EXPECT_EQ(toast(), kCaptureFailedMessage);
 
   // A new capture starts; the late image of the old one changes nothing.
   start_capture(CaptureIntent::Area);

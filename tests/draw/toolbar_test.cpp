@@ -134,7 +134,7 @@ TEST(Toolbar, PopupOpensRightOfAColumnNearTheLeftEdgeAndTooltipsAvoidEdges) {
   const Rect copy = button(*layout, kButtonCopy).frame;
   ASSERT_GT(copy.max_y() + 10 + 20, 500 - 4);
   f = render_frame(s);
-  const Size t = measure_text("Copy  \u2318C", 12);
+  const Size t = measure_text(button(*layout, kButtonCopy).row->tooltip, 12);
   EXPECT_TRUE(near_rgb(at_point(f, 2, copy.x + copy.width / 2 - t.width / 2 - 8 + 4, copy.y - 10 - (t.height + 8) / 2),
                        34, 34, 35, 3))
       << "over the undimmed selection";

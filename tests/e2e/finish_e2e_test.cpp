@@ -17,6 +17,7 @@
 
 #include "e2e/app_session.h"
 #include "output/image_codec.h"
+#include "ui/texts.h"
 
 namespace kv::testing {
 namespace {
@@ -180,7 +181,7 @@ TEST(FinishE2E, CopyPutsExactlyTheSelectedScreenPixelsOnTheClipboard) {
     const std::vector<uint32_t> screen = s.pixels(c.area);
     select_area(s, c.area);
     finish_with(s, c.keys);
-    EXPECT_TRUE(toast_says(s, "Copied to clipboard"));
+    EXPECT_TRUE(toast_says(s, kCopiedToClipboardMessage));
     EXPECT_TRUE(same_pixels(png_rgb(clipboard(s, "image/png"), c.area), screen, c.area.width));
   }
   EXPECT_TRUE(s.alive_and_answering());
@@ -383,7 +384,7 @@ TEST(FinishE2E, MarksDrawnBeforeCopyingAreInTheCopiedImage) {
   s.xdotool({"key", "r", "4"});
   s.drag(400, 300, 600, 450);
   finish_with(s, "ctrl+c");
-  ASSERT_TRUE(toast_says(s, "Copied to clipboard"));
+  ASSERT_TRUE(toast_says(s, kCopiedToClipboardMessage));
   const std::vector<uint32_t> copied = png_rgb(clipboard(s, "image/png"), area);
   ASSERT_EQ(copied.size(), screen.size());
   auto at = [&](const std::vector<uint32_t>& p, int x, int y) { return p[static_cast<size_t>(y - area.y) * area.width + (x - area.x)]; };

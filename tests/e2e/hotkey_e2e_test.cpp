@@ -107,7 +107,7 @@ TEST(HotkeyE2E, ACombinationHeldByAnotherClientGivesTheToast) {
   s.start_app(/*wait_for_shortcut=*/false);
   std::optional<AppWindow> toast;
   ASSERT_TRUE(XvfbSession::wait_until([&] { return (toast = s.toast()).has_value(); }, 10)) << s.app_log();
-  EXPECT_EQ(toast->name, "Shortcut ⇧⌘2 is taken by another app");
+  EXPECT_EQ(toast->name, "Shortcut " + std::string(hotkey_choice_at(0).label) + " is taken by another app");
   // Near the bottom of a screen, and gone after 1.6 s.
   EXPECT_EQ(toast->geometry.y + toast->geometry.height, 1080 - 80);
   EXPECT_TRUE(XvfbSession::wait_until([&] { return !s.toast().has_value(); }, 4));

@@ -10,6 +10,7 @@
 #include "e2e/scroll_capture_fixture.h"
 #include "e2e/scroll_page.h"
 #include "output/image_codec.h"
+#include "ui/texts.h"
 
 namespace kv::testing {
 namespace {
@@ -58,7 +59,7 @@ TEST_F(ScrollCaptureE2E, DoneCopiesAndPinsThePageRowsSeenWithItsHeaderAndFooterO
     ASSERT_TRUE(windows_gone());
     EXPECT_TRUE(XvfbSession::wait_until([&] {
       auto t = s.toast();
-      return t && t->name == "Scrolling capture copied. \u2318S on the pin saves it";
+      return t && t->name == kScrollCopiedMessage;
     }));
     EXPECT_TRUE(s.alive_and_answering());
     const uint32_t last = static_cast<uint32_t>(furthest) + sp::kViewportRows - 1;

@@ -11,6 +11,7 @@
 #include "overlay/editor/dispatch.h"
 #include "output/image_codec.h"
 #include "support/text_reader_for_tests.h"
+#include "ui/texts.h"
 
 namespace kv {
 namespace {
@@ -135,7 +136,7 @@ TEST_F(FinishedSelection, EachOutcomeTellsTheUserHowItWent) {
     std::string toast;  // a regular expression; empty: no toast
     size_t files;
   } cases[] = {
-      {"copy", OverlayAction::Copy, [] {}, "Copied to clipboard", 0},
+      {"copy", OverlayAction::Copy, [] {}, kCopiedToClipboardMessage, 0},
       {"copy refused by the clipboard", OverlayAction::Copy,
        [this] { p.pasteboard.refuse = true; }, "", 0},
       {"save in the dialog", OverlayAction::SaveWithPanel,

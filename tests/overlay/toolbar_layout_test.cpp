@@ -106,8 +106,8 @@ TEST(ToolbarLayout, ButtonsInTableOrder) {
     else
       EXPECT_EQ(b.frame, (Rect{740.0 + 32 * (i - 11), 512, 32, 32}));
   }
-  EXPECT_STREQ(kToolbarTable[10].tooltip, "Undo  \u2318Z");
-  EXPECT_STREQ(kToolbarTable[11].tooltip, "Quit Kestrovin");
+  EXPECT_EQ(kToolbarTable[10].kind, kButtonUndo);
+  EXPECT_EQ(kToolbarTable[11].kind, kButtonQuit);
   EXPECT_STREQ(kToolbarTable[9].symbol, "");
   // Shared edges: the first button in order wins.
   EXPECT_EQ(toolbar_button_at(*layout, {1020, 236}), 1);

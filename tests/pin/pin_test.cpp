@@ -16,6 +16,7 @@
 #include "pin/pin_view.h"
 #include "support/fake_platform.h"
 #include "support/temp_home.h"
+#include "ui/texts.h"
 #include "ui/toast.h"
 
 namespace kv {
@@ -181,7 +182,7 @@ TEST_F(Pins, CopyingPutsThePinsPixelsOnTheClipboard) {
   const auto decoded = decode_png(p.pasteboard.pngs[0]);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(premultiplied_bgra(*decoded), image_bgra(image));
-  EXPECT_EQ(toast(), "Copied to clipboard");
+  EXPECT_EQ(toast(), kCopiedToClipboardMessage);
 
   // A clipboard that refuses: no toast, and Command-C is still taken.
   hide_toast();
@@ -236,7 +237,7 @@ TEST_F(Pins, TheContextMenuOffersCopySaveActualSizeAndClose) {
 
   ASSERT_TRUE(p.context_menus.choose("Copy"));
   EXPECT_EQ(p.pasteboard.pngs.size(), 1u);
-  EXPECT_EQ(toast(), "Copied to clipboard");
+  EXPECT_EQ(toast(), kCopiedToClipboardMessage);
 
   p.save_panel.answer = home_ + "/Shots/from menu.png";
   ASSERT_TRUE(p.context_menus.choose("Save\u2026"));

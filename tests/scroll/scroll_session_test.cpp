@@ -16,14 +16,13 @@
 #include "scroll/scroll_session.h"
 #include "support/fake_capture.h"
 #include "support/fake_platform.h"
+#include "ui/texts.h"
 #include "ui/toast.h"
 
 namespace kv {
 namespace {
 
 using testing::FakePanel;
-
-constexpr const char* kCopiedText = "Scrolling capture copied. \u2318S on the pin saves it";
 
 // A page of distinct textured rows seen through a window with a header of
 // 5 rows and a footer of 3 that never move: the frame with page row `top`
@@ -251,7 +250,7 @@ TEST_F(ScrollSessionTest, DoneCopiesTheHeaderThePageRowsSeenAndTheFooterOnce) {
   // The last frame shows page rows 40 to 131.
   ASSERT_EQ(png->height, kHeader + 132 + kFooter);
   EXPECT_TRUE(png->bgra == expected_capture(131)) << "header, page rows 0 to 131, footer";
-  EXPECT_EQ(toast(), kCopiedText);
+  EXPECT_EQ(toast(), kScrollCopiedMessage);
   // Pinned at the session's scale: 32 x 70 points, centred on the visible
   // frame, its top 7.5 % of the visible height below the visible top.
   ASSERT_EQ(p.panels.made.size(), 4u) << "border, controls, pin, toast";
@@ -285,7 +284,7 @@ TEST_F(ScrollSessionTest, AFailedCopyIsNotToldAsACopy) {
   start_scroll_capture({100, 200, 32, 50}, 2);
   deliver(window_frame(0));
   finish_scroll_capture();
-  EXPECT_EQ(toast(), "Couldn't copy the scrolling capture. \u2318S on the pin saves it");
+  EXPECT_EQ(toast(), kScrollNotCopiedMessage);
   ASSERT_GE(p.panels.made.size(), 3u);
   EXPECT_EQ(p.panels.made[2]->description.role, PanelRole::Pin) << "pinned all the same";
   EXPECT_FALSE(scroll_session_exists());

@@ -10,6 +10,7 @@
 #include "settings/settings_testing.h"
 #include "shell_fixture.h"
 #include "support/files.h"
+#include "ui/texts.h"
 
 namespace kv {
 namespace {
@@ -76,12 +77,15 @@ TEST_F(Hotkey, ATakenCombinationKeepsTheShortcutRegisteredBeforeAndNamesTheWhole
   struct Row {
     const char* id;
     uint32_t key_code, modifiers;
-    const char* toast;
+    std::string toast;
+  };
+  const auto taken = [](size_t row) {
+    return "Shortcut " + std::string(hotkey_choice_at(row).label) + " is taken by another app";
   };
   const Row rows[] = {
-      {"cmd_shift_2", 19, 0x300, "Shortcut \u21E7\u23182 is taken by another app"},
-      {"f13", 105, 0, "Shortcut F13 (Print Screen on PC keyboards) is taken by another app"},
-      {"cmd_shift_4", 21, 0x300, "Shortcut \u21E7\u23184 (turn off the macOS shortcut first) is taken by another app"},
+      {"cmd_shift_2", 19, 0x300, taken(0)},
+      {"f13", 105, 0, taken(3)},
+      {"cmd_shift_4", 21, 0x300, taken(4)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.id);
@@ -165,7 +169,7 @@ TEST_F(Hotkey, AtLaunchATakenStoredShortcutToastsOnceShowsNoneActiveAndStaysStor
   p.key_grab.taken = {{19, 0x1200}};
   delegate.applicationDidFinishLaunching();
   ASSERT_EQ(c.screenshots.take().size(), 1u);  // the warm-up
-  EXPECT_EQ(toast(), "Shortcut \u2303\u21E72 is taken by another app");
+  EXPECT_EQ(toast(), "Shortcut " + std::string(hotkey_choice_at(1).label) + " is taken by another app");
   size_t toasts = 0;
   for (const auto& panel : p.panels.made) toasts += panel->description.role == PanelRole::Toast;
   EXPECT_EQ(toasts, 1u);
@@ -224,7 +228,7 @@ TEST_F(Hotkey, APressDuringAScrollingCaptureFinishesItAndNoCaptureStartsMeanwhil
   EXPECT_FALSE(scroll_session_exists());
   EXPECT_FALSE(capture_requested()) << "the press finished the scrolling capture only";
   EXPECT_EQ(p.pasteboard.pngs.size(), 1u);
-  EXPECT_EQ(toast(), "Scrolling capture copied. \u2318S on the pin saves it");
+  EXPECT_EQ(toast(), kScrollCopiedMessage);
 
   press();
   EXPECT_TRUE(capture_requested()) << "the next press starts an area capture";

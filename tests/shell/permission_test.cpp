@@ -2,6 +2,7 @@
 
 #include "shell_fixture.h"
 #include "ui/permission_alert.h"
+#include "ui/texts.h"
 
 namespace kv {
 namespace {
@@ -22,11 +23,10 @@ TEST_F(Permission, TheAlertExplainsAndItsFirstButtonOpensTheSettingsPage) {
     c.alerts.answer = k.answer;
     show_permission_alert();
     ASSERT_EQ(c.alerts.shown.size(), 1u);
-    EXPECT_EQ(c.alerts.shown[0].message, "Kestrovin needs Screen Recording permission");
-    EXPECT_EQ(c.alerts.shown[0].informative,
-              "macOS only lets apps see your screen with permission. Turn on Kestrovin in System Settings, "
-              "Privacy & Security, Screen & System Audio Recording. Then quit and reopen Kestrovin.");
-    EXPECT_EQ(c.alerts.shown[0].buttons, (std::vector<std::string>{"Open System Settings", "Later"}));
+    EXPECT_EQ(c.alerts.shown[0].message, kScreenAccessAlertMessage);
+    EXPECT_EQ(c.alerts.shown[0].informative, kScreenAccessAlertInformative);
+    EXPECT_EQ(c.alerts.shown[0].buttons,
+              (std::vector<std::string>{kScreenAccessAskButton, kScreenAccessLaterButton}));
     EXPECT_EQ(p.access.requests, k.requests);
     EXPECT_EQ(p.app.opened, k.opened);
   }
@@ -72,13 +72,13 @@ TEST_F(Permission, LaunchShowsTheAlertAfterMenuAndShortcutOnlyWithoutAccess) {
     testing::FakeStatusItem& status = *p.status_bar.item;
     EXPECT_EQ(status.symbol, "viewfinder");
     ASSERT_EQ(status.menus_set, 1);
-    EXPECT_EQ(testing::find_item(*status.menu(), "Grant Screen Recording Permission\u2026") != nullptr, !granted);
+    EXPECT_EQ(testing::find_item(*status.menu(), kScreenAccessMenuTitle) != nullptr, !granted);
     EXPECT_EQ(testing::find_item(*status.menu(), "Check for Updates\u2026"), nullptr);
     EXPECT_EQ(grab.active.size(), 1u);
     if (granted) {
       EXPECT_TRUE(alerts.shown.empty());
     } else {
-      ASSERT_EQ(alerts.shown, std::vector<std::string>{"Kestrovin needs Screen Recording permission"});
+      ASSERT_EQ(alerts.shown, std::vector<std::string>{kScreenAccessAlertMessage});
       EXPECT_EQ(alerts.menus_then, 1);
       EXPECT_EQ(alerts.grabs_then, 1u);
     }

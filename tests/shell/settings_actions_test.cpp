@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/status_menu.h"
+#include "hotkey/hotkey_choice.h"
 #include "settings/settings_testing.h"
 #include "support/files.h"
 #include "shell_fixture.h"
@@ -37,14 +38,13 @@ TEST_F(SettingsActions, SetHotkeySavesTheRowRegistersItAndRebuildsTheMenu) {
     int64_t tag;
     const char* id;
     uint32_t key_code, modifiers;
-    const char* title;
   };
   const Row rows[] = {
-      {4, "cmd_shift_4", 21, 0x300, "\u21E7\u23184 (turn off the macOS shortcut first)"},
-      {1, "ctrl_shift_2", 19, 0x1200, "\u2303\u21E72"},
-      {2, "opt_shift_s", 1, 0xA00, "\u2325\u21E7S"},
-      {3, "f13", 105, 0, "F13 (Print Screen on PC keyboards)"},
-      {0, "cmd_shift_2", 19, 0x300, "\u21E7\u23182"},
+      {4, "cmd_shift_4", 21, 0x300},
+      {1, "ctrl_shift_2", 19, 0x1200},
+      {2, "opt_shift_s", 1, 0xA00},
+      {3, "f13", 105, 0},
+      {0, "cmd_shift_2", 19, 0x300},
   };
   int menus = 0;
   for (const Row& row : rows) {
@@ -57,7 +57,7 @@ TEST_F(SettingsActions, SetHotkeySavesTheRowRegistersItAndRebuildsTheMenu) {
     EXPECT_EQ(p.key_grab.active.begin()->second.key_code, row.key_code);
     EXPECT_EQ(p.key_grab.active.begin()->second.modifiers, row.modifiers);
     EXPECT_EQ(item().menus_set, ++menus);
-    EXPECT_EQ(checked("Shortcut"), row.title);
+    EXPECT_EQ(checked("Shortcut"), hotkey_choice_at(row.tag).label);
   }
 }
 
@@ -75,15 +75,15 @@ TEST_F(SettingsActions, SetHotkeyWithoutARowChangesNothing) {
 // A combination another program holds is neither stored nor checked: the
 // shortcut chosen before stays registered, stored and checked.
 TEST_F(SettingsActions, ATakenShortcutKeepsTheEarlierOneRegisteredStoredAndChecked) {
-  run("setHotkey:", 2);  // ⌥⇧S, free
+  run("setHotkey:", 2);  // Alt+Shift+S, free
   ASSERT_EQ(written()->hotkey, "opt_shift_s");
   const std::string before = testing::read_file(settings_path());
   p.key_grab.taken = {{105, 0}};
   run("setHotkey:", 3);
-  EXPECT_EQ(toast(), "Shortcut F13 (Print Screen on PC keyboards) is taken by another app");
+  EXPECT_EQ(toast(), "Shortcut " + std::string(hotkey_choice_at(3).label) + " is taken by another app");
   EXPECT_EQ(settings_snapshot().hotkey, "opt_shift_s");
   EXPECT_EQ(testing::read_file(settings_path()), before) << "nothing is written";
-  EXPECT_EQ(checked("Shortcut"), "\u2325\u21E7S");
+  EXPECT_EQ(checked("Shortcut"), hotkey_choice_at(2).label);
   EXPECT_EQ(menu().items.at(0).key_equivalent, "s") << "Capture Area still shows the working shortcut";
   EXPECT_EQ(item().menus_set, 2);
   ASSERT_EQ(p.key_grab.active.size(), 1u);

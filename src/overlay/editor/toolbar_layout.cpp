@@ -15,14 +15,14 @@ const std::array<ToolbarRow, kToolbarButtonCount> kToolbarTable = {{
     {"checkerboard.rectangle", "Pixelate  B", 8},
     {"1.circle", "Numbered step  N", 9},
     {"", "Color  1 to 8", kButtonColor},
-    {"arrow.uturn.backward", "Undo  \u2318Z", kButtonUndo},
+    {"arrow.uturn.backward", "Undo  Ctrl+Z", kButtonUndo},
     {"power", "Quit Kestrovin", kButtonQuit},
     {"ruler", "Ruler  U", 10},
     {"text.viewfinder", "Copy text  X", kButtonCopyText},
     {"pin", "Pin to screen  F", kButtonPin},
     {"scroll", "Scrolling capture  S", kButtonScroll},
-    {"square.and.arrow.down", "Save  \u2318S", kButtonSave},
-    {"doc.on.doc", "Copy  \u2318C", kButtonCopy},
+    {"square.and.arrow.down", "Save  Ctrl+S", kButtonSave},
+    {"doc.on.doc", "Copy  Ctrl+C", kButtonCopy},
     {"xmark", "Close  Esc", kButtonClose},
 }};
 

@@ -19,10 +19,10 @@ QString key_equivalent_label(const std::string& key, uint64_t mask) {
     k = k.toUpper();
   }
   QString out;
+  if (mask & 0x100000) out += QStringLiteral("Super+");
   if (mask & 0x40000) out += QStringLiteral("Ctrl+");
   if (mask & 0x80000) out += QStringLiteral("Alt+");
   if (mask & 0x20000) out += QStringLiteral("Shift+");
-  if (mask & 0x100000) out += QStringLiteral("Super+");
   return out + k;
 }
 

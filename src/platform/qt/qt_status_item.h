@@ -33,7 +33,8 @@ class QtStatusBar : public StatusBar {
   std::unique_ptr<StatusItem> status_item() override { return std::make_unique<QtStatusItem>(); }
 };
 
-// What a key equivalent looks like beside a menu title ("Shift+Super+2").
+// What a key equivalent looks like beside a menu title, in the order Qt and
+// the desktops write the modifiers: "Super+Shift+2", "Ctrl+Shift+2", "F13".
 QString key_equivalent_label(const std::string& key, uint64_t modifier_mask);
 
 // A menu rendered from the model; `root` keeps the model alive while an
