@@ -167,6 +167,9 @@ struct PanelDescription {
   PanelKeyboard keyboard = PanelKeyboard::Never;
   // Clicks and the wheel reach whatever lies beneath.
   bool passes_input_through = false;
+  // Shows where the panel ends over content of its own colour: a soft
+  // shadow around it where a compositing manager runs, else a hairline of
+  // a dark tone inside its border.
   bool shadow = false;
   // Shown on every workspace, and beside full-screen windows.
   bool on_every_workspace = false;

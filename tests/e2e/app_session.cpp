@@ -32,6 +32,7 @@ XvfbOptions session_options(const AppSessionOptions& o) {
   x.window_manager = true;
   x.click_raises = o.click_raises;
   x.tray = true;
+  x.compositor = o.compositor;
   return x;
 }
 
@@ -408,7 +409,29 @@ void AppSession::recolor_window(xcb_window_t w, uint32_t rgb) {
   x_.sync();
 }
 
-void AppSession::set_root_color(uint32_t rgb) { recolor_window(x_.root(), rgb); }
+void AppSession::set_root_color(uint32_t rgb) {
+  recolor_window(x_.root(), rgb);
+  // A compositing manager paints the desktop from the root's background
+  // picture (_XROOTPMAP_ID), grey without one: one pixel of the colour,
+  // tiled, kept for the session.
+  xcb_connection_t* c = x_.connection();
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const xcb_pixmap_t tile = xcb_generate_id(c);
+  xcb_create_pixmap(c, screen->root_depth, tile, x_.root(), 1, 1);
+  const xcb_gcontext_t gc = xcb_generate_id(c);
+  xcb_create_gc(c, gc, tile, XCB_GC_FOREGROUND, &rgb);
+  const xcb_rectangle_t all{0, 0, 1, 1};
+  xcb_poly_fill_rectangle(c, tile, gc, 1, &all);
+  xcb_free_gc(c, gc);
+  static constexpr char kName[] = "_XROOTPMAP_ID";
+  xcb_intern_atom_reply_t* a =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof kName - 1, kName), nullptr);
+  if (a) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, x_.root(), a->atom, XCB_ATOM_PIXMAP, 32, 1, &tile);
+    std::free(a);
+  }
+  x_.sync();
+}
 
 ::testing::AssertionResult near_rgb(uint32_t got, uint32_t want, int tolerance) {
   for (int shift : {0, 8, 16}) {

@@ -23,6 +23,8 @@ struct AppSessionOptions {
   int height = 1080;
   bool two_monitors = true;
   std::string scale_factors = "RIGHT=2";
+  // A compositing manager (xcompmgr) blends translucent windows.
+  bool compositor = false;
   // What is started: the whole program (kestrovin-app) unless it names
   // another, such as the launcher (kestrovin).
   std::string program = KV_APP_PATH;

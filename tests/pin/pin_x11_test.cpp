@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "pin/pin_list.h"
 #include "pin/pin_testing.h"
 #include "pin/pin_zoom.h"
+#include "platform/qt/panel_edge.h"
 #include "platform/qt/qt_active_window.h"
 #include "platform/qt/qt_context_menus.h"
 #include "platform/qt/qt_dispatch.h"
@@ -38,6 +40,7 @@
 #include "support/temp_home.h"
 #include "support/when_modal_up.h"
 #include "support/xvfb_session.h"
+#include "ui/texts.h"
 #include "ui/toast.h"
 
 namespace kv {
@@ -248,7 +251,9 @@ uint32_t quarters(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
 }
 
 // Whether the screen shows `image` 1:1 in `area`, with the pin's border
-// (`border` pixels of white at a quarter) over its edge.
+// (`border` pixels of white at a quarter) over its edge and, as no
+// compositing manager runs here, the edge's hairline (one pixel of black)
+// just inside the border.
 ::testing::AssertionResult shows(XvfbSession& x, const WindowGeometry& area, const ImageRef& image, int border) {
   const std::vector<uint32_t> screen = x.root_pixels(area);
   if (screen.size() != size_t(image->width()) * image->height()) return ::testing::AssertionFailure() << "no pixels";
@@ -256,11 +261,14 @@ uint32_t quarters(uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
     for (int px = 0; px < area.width; ++px) {
       const uint8_t* s = image->bytes() + size_t(y) * image->bytes_per_row() + size_t(px) * 4;
       const uint32_t got = screen[size_t(y) * area.width + px];
-      const bool edge = px < border || y < border || px >= area.width - border || y >= area.height - border;
+      const int ring = std::min({px, y, area.width - 1 - px, area.height - 1 - y});  // pixels from the edge
+      const bool edge = ring < border, hairline = ring == border;
       for (int c = 0; c < 3; ++c) {
-        const int want = edge ? int(s[c] * 0.75 + 255 * 0.25 + 0.5) : s[c];
+        const int want = edge       ? int(s[c] * 0.75 + 255 * 0.25 + 0.5)
+                         : hairline ? int(s[c] * (1 - kEdgeHairlineAlpha) + 0.5)
+                                    : s[c];
         const int have = (got >> (8 * c)) & 0xff;
-        if (std::abs(have - want) > (edge ? 1 : 0))
+        if (std::abs(have - want) > (edge || hairline ? 1 : 0))
           return ::testing::AssertionFailure() << "pixel " << px << "," << y << " is " << std::hex << got;
       }
     }
@@ -394,7 +402,7 @@ TEST_F(PinX11, ControlCCopiesTheImage) {
   const ImageRef image = make_image(120, 80, busy_pixel);
   pin(image, frame_on(kRight, {200, 100, 60, 40}), 2);
   xdotool({"key", "ctrl+c"});
-  ASSERT_TRUE(settle_until([&] { return toast() == "Copied to clipboard"; }));
+  ASSERT_TRUE(settle_until([&] { return toast() == kCopiedToClipboardMessage; }));
   const CommandResult pasted = run({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"});
   ASSERT_EQ(pasted.exit_code, 0);
   const auto decoded = decode_png(pasted.output);

@@ -16,10 +16,14 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 #include <functional>
 #include <memory>
 
+#include "platform/qt/panel_edge.h"
 #include "platform/qt/qt_application.h"
 #include "platform/qt/qt_image_fill.h"
 #include "platform/qt/qt_panel.h"
@@ -328,6 +332,122 @@ TEST(ImageFill, ABorderCoversTheEdgeOnce) {
       // White at a quarter over black, once even at the corners.
       EXPECT_EQ(at(out, x, y), edge ? 0xff404040u : 0xff000000u) << x << "," << y;
     }
+}
+
+// WCAG's contrast of two opaque 0xAARRGGBB colours.
+double contrast(uint32_t a, uint32_t b) {
+  auto luminance = [](uint32_t rgb) {
+    auto linear = [](uint32_t c) {
+      const double v = c / 255.0;
+      return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(rgb >> 16 & 0xff) + 0.7152 * linear(rgb >> 8 & 0xff) + 0.0722 * linear(rgb & 0xff);
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A pin's edge where no compositing manager runs: its border (white at a
+// quarter, a point wide), and a hairline one device pixel wide just inside
+// it, over content of either extreme colour.
+TEST(PanelEdge, AHairlineInsideTheBorderShowsWhereAPinEndsOverWhiteAndBlack) {
+  for (double scale : {1.0, 2.0})
+    for (uint32_t content : {0xffffffffu, 0xff000000u}) {
+      SCOPED_TRACE(::testing::Message() << "scale " << scale << ", content " << std::hex << content);
+      const int w = int(40 * scale), h = int(30 * scale), b = int(scale);
+      QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+      out.setDevicePixelRatio(scale);
+      out.fill(content);
+      {
+        QPainter p(&out);
+        draw_border(p, QRectF(0, 0, 40, 30), 1, QColor::fromRgbF(1, 1, 1, 0.25));
+        draw_edge_hairline(p, QRectF(0, 0, 40, 30), 1);
+      }
+      const uint32_t border = content == 0xffffffffu ? 0xffffffffu : 0xff404040u;
+      // White under black at the hairline's opacity, as Qt makes it an
+      // 8-bit alpha.
+      const int a = 255 - QColor::fromRgbF(0, 0, 0, kEdgeHairlineAlpha).alpha();
+      const uint32_t hairline = content == 0xffffffffu ? 0xff000000u | uint32_t(a * 0x010101) : 0xff000000u;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const int ring = std::min({x, y, w - 1 - x, h - 1 - y});  // device pixels from the edge
+          const uint32_t want = ring < b ? border : ring == b ? hairline : content;
+          ASSERT_EQ(at(out, x, y), want) << x << "," << y;
+        }
+      // Over white the hairline stands out from the white around the pin;
+      // over black the border does.
+      if (content == 0xffffffffu)
+        EXPECT_GE(contrast(hairline, 0xffffffffu), 3.0);
+      else
+        EXPECT_GE(contrast(border, 0xff000000u), 2.0);
+    }
+}
+
+// The shadow around a pin where a compositing manager runs, over white:
+// nothing over the pin, darkest just below it, fading to nothing within the
+// margin, the same at both scales.
+TEST(PanelEdge, TheShadowLiesAroundThePinLoweredAndFadesWithinTheMargin) {
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    const double m = kShadowMargin;
+    const QRectF pin(m, m, 120, 80);
+    const QSizeF window(120 + 2 * m, 80 + 2 * m);
+    QImage shadow(int(window.width() * scale), int(window.height() * scale), QImage::Format_ARGB32_Premultiplied);
+    shadow.setDevicePixelRatio(scale);
+    shadow.fill(0);
+    {
+      QPainter p(&shadow);
+      draw_panel_shadow(p, window, pin);
+    }
+    // The opacity at a point (points), and what white shows through it.
+    auto alpha = [&](double x, double y) { return qAlpha(at(shadow, int(x * scale), int(y * scale))); };
+    auto over_white = [&](double x, double y) {
+      const int v = 255 - alpha(x, y);
+      return 0xff000000u | uint32_t(v * 0x010101);
+    };
+    for (double y = m; y < m + 80; y += 0.5)
+      for (double x = m; x < m + 120; x += 0.5) ASSERT_EQ(alpha(x, y), 0) << "over the pin at " << x << "," << y;
+    const double mid_x = m + 60, mid_y = m + 40, below = m + 80 + 0.25, left = m - 0.25;
+    EXPECT_LE(alpha(mid_x, below), int(std::lround(kShadowAlpha * 255)));
+    EXPECT_GE(contrast(over_white(mid_x, below), 0xffffffffu), 2.0) << "just below the pin";
+    EXPECT_GE(contrast(over_white(left, mid_y), 0xffffffffu), 1.4) << "just left of the pin";
+    EXPECT_GT(alpha(mid_x, below), alpha(mid_x, m - 0.25)) << "lowered: darker below than above";
+    EXPECT_NEAR(alpha(left, mid_y), alpha(m + 120 + 0.25, mid_y), 1) << "the same on both sides";
+    // Fading: every step away from the pin is lighter, and the margin's
+    // outer edge is clear.
+    for (double d = 0.25; d + 1 < m; d += 1) EXPECT_GE(alpha(m - d, mid_y), alpha(m - d - 1, mid_y)) << d;
+    EXPECT_LE(alpha(0.25, mid_y), 1);
+    EXPECT_LE(alpha(mid_x, 0.25), 1);
+    EXPECT_LE(alpha(mid_x, window.height() - 0.25), 2);
+  }
+}
+
+// Through a real panel: a pin-like panel with a shadow, where no
+// compositing manager runs (offscreen), gets the hairline; one without a
+// shadow does not, and neither gets a margin.
+TEST(PanelEdge, APanelWithAShadowDrawsTheHairlineWhereNoCompositingManagerRuns) {
+  QtPanelFactory factory;
+  std::shared_ptr<uint8_t[]> bytes(new uint8_t[60 * 40 * 4]);
+  std::memset(bytes.get(), 0xff, 60 * 40 * 4);
+  const ImageRef white = Image::make_bgra(60, 40, 60 * 4, bytes, 60 * 40 * 4);
+  for (bool shadow : {true, false}) {
+    SCOPED_TRACE(shadow);
+    PanelDescription d;
+    d.frame = {100, 100, 60, 40};
+    d.level = kLevelFloating;
+    d.shadow = shadow;
+    d.background = ImageBackground{white, 1};
+    d.border = PanelBorder{1.0, 1.0, 0.25};
+    std::unique_ptr<Panel> panel = factory.make_panel(d);
+    panel->show();
+    QWidget* w = static_cast<QtPanel*>(panel.get())->widget();
+    ASSERT_EQ(w->size(), QSize(60, 40));
+    const QImage shown = w->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(at(shown, 0, 20), 0xffffffffu) << "the border, white on white";
+    EXPECT_EQ(at(shown, 30, 1) != 0xffffffffu, shadow) << "the hairline";
+    EXPECT_EQ(at(shown, 30, 2), 0xffffffffu);
+    panel.reset();
+  }
 }
 
 // A control panel: a label and two buttons, the second the default.

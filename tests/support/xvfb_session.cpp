@@ -214,6 +214,15 @@ void XvfbSession::start(const XvfbOptions& options) {
     destroy_window(create_window(probe));
   }
 
+  if (options.compositor) {
+    const pid_t pid = spawn({"xcompmgr"}, Group::Server, -1, -1, log_fd_);
+    if (pid < 0) throw std::runtime_error("cannot start xcompmgr");
+    helpers_.push_back(pid);
+    // Running once it owns the compositing manager's selection.
+    if (!wait_until([&] { return selection_owner("_NET_WM_CM_S0") != XCB_NONE; }, 20))
+      throw std::runtime_error("xcompmgr did not start (is it installed?)" + log_tail());
+  }
+
   if (options.tray) start_tray();
 }
 

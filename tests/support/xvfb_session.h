@@ -1,6 +1,6 @@
 // A private X server for tests: Xvfb on a display it picks itself, with an
-// optional two-monitor layout, window manager (openbox) and tray host
-// (trayer), and a fresh XDG_RUNTIME_DIR. Everything it started is killed
+// optional two-monitor layout, window manager (openbox), compositing
+// manager (xcompmgr) and tray host (trayer), and a fresh XDG_RUNTIME_DIR. Everything it started is killed
 // when the session goes, also when the test failed (and when the test
 // process dies: make the session on the thread that runs the test).
 #pragma once
@@ -26,6 +26,9 @@ struct XvfbOptions {
   bool window_manager = false;  // openbox, with no key bindings
   bool click_raises = false;    // a click focuses and raises the window (else no mouse bindings)
   bool tray = false;            // trayer as the system tray host
+  // xcompmgr as the compositing manager (blending translucent windows, no
+  // shadows of its own).
+  bool compositor = false;
   std::vector<std::string> server_args;  // more Xvfb arguments
 };
 
@@ -142,7 +145,7 @@ class XvfbSession {
   std::string temp_dir_, runtime_dir_, display_, log_path_;
   int log_fd_ = -1;
   pid_t server_pid_ = -1;
-  std::vector<pid_t> helpers_;  // openbox, trayer
+  std::vector<pid_t> helpers_;  // openbox, xcompmgr, trayer
   xcb_connection_t* conn_ = nullptr;
   bool window_manager_ = false;
 };

@@ -24,9 +24,11 @@
 #include "platform/qt/key_translation.h"
 #include "platform/qt/native_pixels.h"
 #include "platform/qt/native_window_geometry.h"
+#include "platform/qt/panel_edge.h"
 #include "platform/qt/precise_pointer.h"
 #include "platform/qt/qt_image_fill.h"
 #include "platform/qt/qt_screens.h"
+#include "platform/x11/compositing.h"
 #include "platform/x11/qt_x11_connection.h"
 #include "platform/x11/x11_monitors.h"
 
@@ -289,6 +291,13 @@ QtPanel::QtPanel(const PanelDescription& description, QtPanelFactory& factory)
   widget_->setAttribute(Qt::WA_ShowWithoutActivating);
   widget_->setAttribute(Qt::WA_X11DoNotAcceptFocus, d.keyboard != PanelKeyboard::WhenTaken);
   widget_->setWindowRole(role_name(d.role));
+  // A pin's soft shadow needs a compositing manager to blend it with what
+  // lies beneath; without one the pin shows a hairline instead.
+  if (d.shadow && std::holds_alternative<ImageBackground>(d.background) &&
+      compositing_manager_running(qt_x11_connection())) {
+    shadow_margin_ = kShadowMargin;
+    widget_->setAttribute(Qt::WA_TranslucentBackground);
+  }
 
   if (std::holds_alternative<ClearBackground>(d.background)) {
     widget_->setAttribute(Qt::WA_TranslucentBackground);
@@ -332,7 +341,8 @@ QtPanel::QtPanel(const PanelDescription& description, QtPanelFactory& factory)
       widget_->setAttribute(Qt::WA_OpaquePaintEvent);
       view_widget_->paint_directly(direct_.get());
     }
-    view_widget_->setGeometry(0, 0, static_cast<int>(std::ceil(d.frame.width)), static_cast<int>(std::ceil(d.frame.height)));
+    view_widget_->setGeometry(static_cast<int>(shadow_margin_), static_cast<int>(shadow_margin_),
+                              static_cast<int>(std::ceil(d.frame.width)), static_cast<int>(std::ceil(d.frame.height)));
     view_ = std::make_shared<ViewHandle>(view_widget_.data());
     hooks->set_view(view_.get());
   }
@@ -412,11 +422,17 @@ void QtPanel::paint(QWidget* on) {
   QPainter p(on);
   const double width = description_.frame.width, height = description_.frame.height;
   const QRectF r(0, 0, width, height);
+  // The panel itself, inside the shadow's margin.
+  const QRectF area = drawn_area(on);
+  if (shadow_margin_ > 0) {
+    const double m = native_margin() / on->devicePixelRatioF();
+    draw_panel_shadow(p, QSizeF(area.right() + m, area.bottom() + m), area);
+  }
   if (std::holds_alternative<ImageBackground>(description_.background)) {
     if (background_image_.isNull())
-      p.fillRect(drawn_area(on), Qt::black);
+      p.fillRect(area, Qt::black);
     else
-      draw_image_filling(p, drawn_area(on), background_image_);
+      draw_image_filling(p, area, background_image_);
   } else if (auto* outline = std::get_if<OutlineBackground>(&description_.background)) {
     // The window's shape is the line.
     p.fillRect(r, QColor::fromRgb(outline->rgb));
@@ -433,22 +449,35 @@ void QtPanel::paint(QWidget* on) {
     p.drawText(QPointF(capsule->text_origin.x, top + m.ascent()), QString::fromStdString(capsule->text));
   }
   const PanelBorder& b = description_.border;
-  if (b.width > 0) draw_border(p, drawn_area(on), b.width, QColor::fromRgbF(b.white, b.white, b.white, b.alpha));
+  if (b.width > 0) draw_border(p, area, b.width, QColor::fromRgbF(b.white, b.white, b.white, b.alpha));
+  if (description_.shadow && shadow_margin_ == 0) draw_edge_hairline(p, area, std::max(b.width, 0.0));
 }
 
 QRect QtPanel::native_frame() const { return native_rect_from_qt(qt_rect_from_screen(description_.frame)); }
 
+int QtPanel::native_margin() const {
+  return static_cast<int>(std::lround(shadow_margin_ * widget_->devicePixelRatioF()));
+}
+
+QRect QtPanel::native_window() const {
+  const int m = native_margin();
+  return native_frame().adjusted(-m, -m, m, m);
+}
+
 void QtPanel::place() {
-  const QRect native = native_frame();
+  const QRect native = native_window();
   // A window on screen is moved by the X server alone, to the device pixel;
   // Qt follows from the server's report.
-  if (widget_->isVisible() && set_native_window_geometry(*widget_, native)) return;
+  if (widget_->isVisible() && set_native_window_geometry(*widget_, native)) {
+    limit_input_to_panel();
+    return;
+  }
   // Qt's whole points, covering the frame; then the X server places the
   // window exactly (at scale 2 Qt could only reach even device pixels).
-  const QRect points = qt_rect_from_native(native).toAlignedRect();
-  widget_->setGeometry(points);
-  if (view_widget_) view_widget_->setGeometry(0, 0, points.width(), points.height());
+  widget_->setGeometry(qt_rect_from_native(native).toAlignedRect());
+  place_view();
   if (widget_->testAttribute(Qt::WA_WState_Created)) placed_natively_ = set_native_window_geometry(*widget_, native);
+  limit_input_to_panel();
 }
 
 void QtPanel::show() {
@@ -462,14 +491,15 @@ void QtPanel::show() {
   if (managed_by_window_manager() && !widget_->testAttribute(Qt::WA_WState_Created)) keep_off_task_bar(widget_.get());
   // The window is made now, so that it is in its place before it is mapped.
   widget_->winId();
-  placed_natively_ = set_native_window_geometry(*widget_, native_frame());
+  placed_natively_ = set_native_window_geometry(*widget_, native_window());
   widget_->show();
   // Qt tells the window manager its own whole points as it maps the window,
   // and sizes in steps of the scale: the window manager is asked again.
   if (placed_natively_ && managed_by_window_manager()) {
     allow_any_pixel_size(*widget_);
-    set_native_window_geometry(*widget_, native_frame());
+    set_native_window_geometry(*widget_, native_window());
   }
+  limit_input_to_panel();
   widget_->raise();
   factory_.stacking_.shown(widget_.get(), description_.level, !managed_by_window_manager());
   // Windows the window manager never sees are on every workspace already.
@@ -485,16 +515,20 @@ void QtPanel::set_frame(Rect frame) {
 }
 
 QRectF QtPanel::drawn_area(const QWidget* on) const {
-  if (!placed_natively_) return QRectF(on->rect());
-  // The window as the X server has it, which may end on a half point.
+  if (!placed_natively_) {
+    const double m = shadow_margin_;
+    return QRectF(on->rect()).adjusted(m, m, -m, -m);
+  }
+  // The frame as the X server has it, which may end on a half point.
   const QRect native = native_frame();
   const double ratio = on->devicePixelRatioF();
-  return {0, 0, native.width() / ratio, native.height() / ratio};
+  const double m = native_margin() / ratio;
+  return {m, m, native.width() / ratio, native.height() / ratio};
 }
 
 void QtPanel::window_geometry_changed() {
-  const QRect actual = widget_->geometry();
-  if (view_widget_ && view_widget_->size() != actual.size()) view_widget_->setGeometry(0, 0, actual.width(), actual.height());
+  place_view();
+  limit_input_to_panel();
   if (widget_->isVisible()) check_place();
 }
 
@@ -504,13 +538,15 @@ void QtPanel::window_geometry_changed() {
 void QtPanel::check_place() {
   const std::optional<QRect> now = native_window_geometry(*widget_);
   if (!now) {
-    // Qt's idea of the window, in whole points (no X display).
-    const QRect actual = widget_->geometry();
+    // Qt's idea of the window, in whole points (no X display), without the
+    // shadow's margin.
+    const int m = static_cast<int>(shadow_margin_);
+    const QRect actual = widget_->geometry().adjusted(m, m, -m, -m);
     const QRect asked = qt_rect_from_native(native_frame()).toAlignedRect();
     if (actual.size() == asked.size() && actual.topLeft() != asked.topLeft()) follow_move(QRectF(actual));
     return;
   }
-  const QRect asked = native_frame();
+  const QRect asked = native_window();
   if (*now == asked) {
     foreign_place_.reset();
     return;
@@ -531,7 +567,8 @@ void QtPanel::check_place() {
   // stays.
   if (foreign_place_ == now) {
     foreign_place_.reset();
-    follow_move(qt_rect_from_native(*now));
+    const int m = native_margin();
+    follow_move(qt_rect_from_native(now->adjusted(m, m, -m, -m)));
     return;
   }
   foreign_place_ = now;
@@ -545,6 +582,22 @@ void QtPanel::follow_move(const QRectF& now) {
   const Rect moved = screen_rect_from_qt(now);
   description_.frame.x = moved.x;
   description_.frame.y = moved.y;
+}
+
+void QtPanel::place_view() {
+  if (!view_widget_) return;
+  const int m = static_cast<int>(shadow_margin_);
+  const QRect inside = QRect(QPoint(0, 0), widget_->size()).adjusted(m, m, -m, -m);
+  if (view_widget_->geometry() != inside) view_widget_->setGeometry(inside);
+}
+
+void QtPanel::limit_input_to_panel() {
+  // Clicks on the shadow reach what lies beneath, as if it were not there.
+  if (shadow_margin_ <= 0 || !widget_->testAttribute(Qt::WA_WState_Created)) return;
+  const int m = native_margin();
+  const QRect panel = native_frame();
+  set_window_input_area(qt_x11_connection(), static_cast<xcb_window_t>(widget_->winId()), m, m, panel.width(),
+                        panel.height());
 }
 
 void QtPanel::hide() {

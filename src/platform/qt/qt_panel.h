@@ -156,13 +156,21 @@ class QtPanel : public Panel {
   QRect native_frame() const;
   // Puts the window where the frame says.
   void place();
-  // The part of `on` the window shows, in points: its whole area as the X
-  // server has it.
+  // The part of `on` the panel shows, in points: its whole area as the X
+  // server has it, without the shadow's margin.
   QRectF drawn_area(const QWidget* on) const;
   void follow_move(const QRectF& now);
   void grab_keyboard(int attempts_left);
   QWidget* keyboard_target() const;
   void add_controls();
+  // The shadow's margin in device pixels, and the window in root pixels:
+  // the frame with that margin around it.
+  int native_margin() const;
+  QRect native_window() const;
+  // The view over the panel, inside the shadow's margin.
+  void place_view();
+  // Only the panel, not its shadow, takes the pointer.
+  void limit_input_to_panel();
 
   PanelDescription description_;
   QtPanelFactory& factory_;
@@ -179,6 +187,9 @@ class QtPanel : public Panel {
   // How often a place the frame asked for is asked again (see check_place).
   static constexpr int kReasserts = 3;
   int reassert_left_ = kReasserts;
+  // Points of clear margin on every side for the panel's own shadow; 0
+  // where no compositing manager runs (see panel_edge.h).
+  double shadow_margin_ = 0;
 };
 
 class QtPanelFactory : public PanelFactory {
