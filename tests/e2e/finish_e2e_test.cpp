@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -17,6 +18,7 @@
 
 #include "e2e/app_session.h"
 #include "output/image_codec.h"
+#include "platform/qt/panel_edge.h"
 #include "ui/texts.h"
 
 namespace kv::testing {
@@ -402,7 +404,8 @@ TEST(FinishE2E, MarksDrawnBeforeCopyingAreInTheCopiedImage) {
 }
 
 // The screen shows `want` in `area`, except for a border of `border`
-// pixels lightened by white at a quarter.
+// pixels lightened by white at a quarter and, as no compositing manager
+// runs, the pin's hairline (one pixel darkened by black) just inside it.
 ::testing::AssertionResult shows_with_border(AppSession& s, const WindowGeometry& area,
                                              const std::vector<uint32_t>& want, int border) {
   const std::vector<uint32_t> got = s.pixels(area);
@@ -410,13 +413,17 @@ TEST(FinishE2E, MarksDrawnBeforeCopyingAreInTheCopiedImage) {
   for (int y = 0; y < area.height; ++y)
     for (int x = 0; x < area.width; ++x) {
       const size_t i = static_cast<size_t>(y) * area.width + x;
-      const bool edge = x < border || y < border || x >= area.width - border || y >= area.height - border;
+      const int ring = std::min({x, y, area.width - 1 - x, area.height - 1 - y});  // pixels from the edge
+      const bool edge = ring < border, hairline = ring == border;
       for (int shift : {0, 8, 16}) {
         const int w = (want[i] >> shift) & 0xff, g = (got[i] >> shift) & 0xff;
-        const int expected = edge ? static_cast<int>(w * 0.75 + 255 * 0.25 + 0.5) : w;
-        if (std::abs(g - expected) > (edge ? 1 : 0))
+        const int expected = edge       ? static_cast<int>(w * 0.75 + 255 * 0.25 + 0.5)
+                             : hairline ? static_cast<int>(w * (1 - kEdgeHairlineAlpha) + 0.5)
+                                        : w;
+        if (std::abs(g - expected) > (edge || hairline ? 1 : 0))
           return ::testing::AssertionFailure() << "at (" << x << ", " << y << "): " << std::hex << got[i]
-                                               << " instead of " << want[i] << (edge ? " lightened" : "");
+                                               << " instead of " << want[i]
+                                               << (edge ? " lightened" : hairline ? " darkened" : "");
       }
     }
   return ::testing::AssertionSuccess();

@@ -71,10 +71,11 @@ TEST_F(ScrollCaptureE2E, DoneCopiesAndPinsThePageRowsSeenWithItsHeaderAndFooterO
     EXPECT_TRUE(png->bgra == want) << "the header once, page rows 0 to " << last << ", the footer once";
 
     // The pin shows the same pixels one for one, under its thin border (a
-    // point wide), also at scale 2 with an odd number of rows.
+    // point wide) and the hairline just inside it (a pixel), also at scale
+    // 2 with an odd number of rows.
     std::optional<AppWindow> pin;
     ASSERT_TRUE(XvfbSession::wait_until([&] { return (pin = pin_of(png->width, png->height)).has_value(); }, 5));
-    const size_t border = static_cast<size_t>(m.scale);
+    const size_t border = static_cast<size_t>(m.scale) + 1;
     auto wrong_pixels = [&] {
       const std::vector<uint32_t> shown = s.pixels(pin->geometry);
       int wrong = 0;
