@@ -48,8 +48,9 @@ void keep_screenshot(AppSession& s, const std::string& name) {
 }
 
 // Pins the area from (x0, y0) to (x1, y1), root pixels, with the overlay's
-// f key; the pin's window once it is on screen and the overlay gone.
-std::optional<AppWindow> pin_area(AppSession& s, int x0, int y0, int x1, int y1) {
+// f key; the pin's window once it is on screen at `window` and the overlay
+// gone (else where it was last seen, or none).
+std::optional<AppWindow> pin_area(AppSession& s, int x0, int y0, int x1, int y1, const WindowGeometry& window) {
   s.open_overlay_at((x0 + x1) / 2, (y0 + y1) / 2);
   s.drag(x0, y0, x1, y1);
   s.xdotool({"key", "f"});
@@ -59,7 +60,7 @@ std::optional<AppWindow> pin_area(AppSession& s, int x0, int y0, int x1, int y1)
         pin.reset();
         for (const AppWindow& w : s.app_windows())
           if (w.role == "pin") pin = w;
-        return pin && s.overlays().empty();
+        return pin && pin->geometry == window && s.overlays().empty();
       },
       10);
   return pin;
@@ -83,9 +84,9 @@ TEST(PinEdgeE2E, WithoutACompositingManagerAHairlineInsideTheBorderShowsTheEdgeO
     for (const Monitor& m : kMonitors) {
       SCOPED_TRACE(m.name);
       const WindowGeometry a = pinned_area(m);
-      const std::optional<AppWindow> pin = pin_area(s, a.x, a.y, a.x + a.width, a.y + a.height);
-      ASSERT_TRUE(pin) << s.app_log();
       // No margin: the window is the pinned area.
+      const std::optional<AppWindow> pin = pin_area(s, a.x, a.y, a.x + a.width, a.y + a.height, a);
+      ASSERT_TRUE(pin) << s.app_log();
       ASSERT_EQ(pin->geometry, a);
       const int b = m.scale;  // the border: a point of white at a quarter
       const int mid_x = a.x + a.width / 2, mid_y = a.y + a.height / 2;
@@ -127,11 +128,12 @@ TEST(PinEdgeE2E, WithACompositingManagerASoftShadowAroundThePinShowsTheEdgeOverW
   for (const Monitor& m : kMonitors) {
     SCOPED_TRACE(m.name);
     const WindowGeometry a = pinned_area(m);
-    const std::optional<AppWindow> pin = pin_area(s, a.x, a.y, a.x + a.width, a.y + a.height);
-    ASSERT_TRUE(pin) << s.app_log();
     // The window holds the pin and a clear margin for its shadow.
     const int margin = static_cast<int>(kShadowMargin) * m.scale;
-    ASSERT_EQ(pin->geometry, (WindowGeometry{a.x - margin, a.y - margin, a.width + 2 * margin, a.height + 2 * margin}));
+    const WindowGeometry window{a.x - margin, a.y - margin, a.width + 2 * margin, a.height + 2 * margin};
+    const std::optional<AppWindow> pin = pin_area(s, a.x, a.y, a.x + a.width, a.y + a.height, window);
+    ASSERT_TRUE(pin) << s.app_log();
+    ASSERT_EQ(pin->geometry, window);
     const int mid_x = a.x + a.width / 2, mid_y = a.y + a.height / 2;
     const int right = a.x + a.width - 1, bottom = a.y + a.height - 1;
     EXPECT_TRUE(s.screen_shows({
