@@ -157,8 +157,36 @@ TEST(PinEdgeE2E, WithACompositingManagerASoftShadowAroundThePinShowsTheEdgeOverW
                std::to_string(mid_x + 60), std::to_string(on_shadow_y + 40), "mouseup", "1"});
     ASSERT_TRUE(s.alive_and_answering());  // it has handled the drag by now
     EXPECT_EQ(s.client_geometry(pin->id), pin->geometry);
+
+    // A drag on the pin moves it with its margin and shadow.
+    const auto str = [](int v) { return std::to_string(v); };
+    s.xdotool({"mousemove", str(mid_x), str(mid_y), "mousedown", "1", "mousemove", str(mid_x + 30), str(mid_y + 20),
+               "mousemove", str(mid_x + 60), str(mid_y + 40), "mouseup", "1"});
+    const WindowGeometry moved{window.x + 60, window.y + 40, window.width, window.height};
+    EXPECT_TRUE(XvfbSession::wait_until([&] { return s.client_geometry(pin->id) == moved; }, 5));
+    EXPECT_TRUE(s.screen_shows({
+        stands_out(mid_x + 60, bottom + 41, kWhite, 2.0, "the shadow just below the moved pin"),
+        pixel_near(mid_x, bottom + 1, kWhite, 2, "where the shadow lay before, inside the moved pin"),
+        pixel_near(a.x - 1, mid_y, kWhite, 2, "where the shadow lay before, left of the moved pin's margin"),
+    }));
+
+    // Zoomed in a notch, the margin keeps its width and the shadow lies
+    // below the larger pin.
+    s.xdotool({"mousemove", str(mid_x + 60), str(mid_y + 40), "click", "4"});
+    WindowGeometry zoomed;
+    EXPECT_TRUE(XvfbSession::wait_until(
+        [&] { return (zoomed = s.client_geometry(pin->id)).width > moved.width && zoomed.height > moved.height; }, 5));
+    const int zoomed_mid_x = zoomed.x + zoomed.width / 2, below_zoomed = zoomed.y + zoomed.height - margin;
+    EXPECT_TRUE(s.screen_shows({
+        stands_out(zoomed_mid_x, below_zoomed, kWhite, 2.0, "the shadow just below the zoomed pin"),
+        stands_out(zoomed.x + margin - 1, zoomed.y + zoomed.height / 2, kWhite, 1.4,
+                   "the shadow just left of the zoomed pin"),
+        pixel_near(zoomed.x, zoomed.y + zoomed.height / 2, kWhite, 2, "the zoomed pin's margin, clear at its edge"),
+    }));
+    keep_screenshot(s, std::string("pin_edge_shadow_white_zoomed_") + (m.scale == 1 ? "scale1" : "scale2"));
+
     // Done with it: Escape closes the pin under the pointer.
-    s.xdotool({"mousemove", std::to_string(mid_x), std::to_string(mid_y), "click", "1", "key", "Escape"});
+    s.xdotool({"mousemove", str(mid_x + 60), str(mid_y + 40), "click", "1", "key", "Escape"});
     ASSERT_TRUE(XvfbSession::wait_until(
         [&] {
           for (const AppWindow& w : s.app_windows())
