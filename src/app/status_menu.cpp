@@ -147,7 +147,10 @@ std::shared_ptr<Menu> make_status_menu(MenuTarget* target, bool has_updater) {
     menu->add_item(make_menu_item(target, kScreenAccessMenuTitle, "openPermissions:", ""));
   menu->add_item(make_menu_item(target, "About Kestrovin", "about:", ""));
   if (has_updater) menu->add_item(make_menu_item(target, "Check for Updates\u2026", "checkForUpdates:", ""));
-  menu->add_item(make_menu_item(target, "Quit Kestrovin", "quit:", "q"));
+  // Ctrl+Q, as programs write Quit on this desktop.
+  MenuItem quit = make_menu_item(target, "Quit Kestrovin", "quit:", "q");
+  quit.key_equivalent_modifier_mask = kModifierControl;
+  menu->add_item(std::move(quit));
   return menu;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/geometry.h"
+#include "platform/events.h"
 
 namespace kv {
 
@@ -28,7 +29,7 @@ struct MenuItem {
   std::string action;          // empty: no action
   MenuTarget* target = nullptr;
   std::string key_equivalent;  // shown beside the title; empty: none
-  uint64_t key_equivalent_modifier_mask = 0x100000;  // Command by default
+  uint64_t key_equivalent_modifier_mask = kModifierCommand;  // Super by default
   int64_t tag = 0;
   int state = 0;  // 1 shows a check mark
   std::shared_ptr<Menu> submenu;

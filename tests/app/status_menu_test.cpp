@@ -115,7 +115,7 @@ TEST_F(StatusMenu, WholeMenuWithTheDefaults) {
             "Open at Login | toggleLogin: | t | \"\" 0x100000 | 0 | 0\n"
             "---\n"
             "About Kestrovin | about: | t | \"\" 0x100000 | 0 | 0\n"
-            "Quit Kestrovin | quit: | t | \"q\" 0x100000 | 0 | 0\n");
+            "Quit Kestrovin | quit: | t | \"q\" 0x40000 | 0 | 0\n");
 }
 
 struct Inputs {

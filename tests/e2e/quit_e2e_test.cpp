@@ -39,12 +39,21 @@ void open_two_pins(AppSession& s) {
   pin_area(s, {700, 300, 250, 150});
 }
 
+// Chosen with the arrow keys, or with its key Ctrl+Q while the menu is open.
 TEST(QuitE2E, TheTrayMenusQuitEndsTheApplicationWithPinsOpen) {
-  AppSession s;
-  s.start_app();
-  open_two_pins(s);
-  quit_from_tray_menu(s);
-  EXPECT_EQ(s.wait_for_exit(10), 0) << s.app_log();
+  for (const char* keys : {"arrows", "ctrl+q"}) {
+    SCOPED_TRACE(keys);
+    AppSession s;
+    s.start_app();
+    open_two_pins(s);
+    if (std::string(keys) == "arrows") {
+      quit_from_tray_menu(s);
+    } else {
+      s.open_menu();
+      s.xdotool({"key", "ctrl+q"});
+    }
+    EXPECT_EQ(s.wait_for_exit(10), 0) << s.app_log();
+  }
 }
 
 TEST(QuitE2E, TheToolbarsQuitEndsTheApplicationWithPinsOpen) {

@@ -1,6 +1,8 @@
 #include "platform/qt/qt_status_item.h"
 
 #include <QAction>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -19,14 +21,40 @@ QString key_equivalent_label(const std::string& key, uint64_t mask) {
     k = k.toUpper();
   }
   QString out;
-  if (mask & 0x100000) out += QStringLiteral("Super+");
-  if (mask & 0x40000) out += QStringLiteral("Ctrl+");
-  if (mask & 0x80000) out += QStringLiteral("Alt+");
-  if (mask & 0x20000) out += QStringLiteral("Shift+");
+  if (mask & kModifierCommand) out += QStringLiteral("Super+");
+  if (mask & kModifierControl) out += QStringLiteral("Ctrl+");
+  if (mask & kModifierOption) out += QStringLiteral("Alt+");
+  if (mask & kModifierShift) out += QStringLiteral("Shift+");
   return out + k;
 }
 
 namespace {
+
+constexpr const char* kMenuKeyProperty = "kv_menu_key";
+
+// Triggers the item whose key is pressed while its menu is open, as the
+// menu's own letters do: the menu closes first.
+class MenuKeys : public QObject {
+ public:
+  explicit MenuKeys(QMenu* menu) : QObject(menu), menu_(menu) { menu->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+    for (QAction* action : menu_->actions()) {
+      const QVariant key = action->property(kMenuKeyProperty);
+      if (!key.isValid() || !action->isEnabled() || key.value<QKeySequence>() != pressed) continue;
+      menu_->close();
+      action->trigger();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  QMenu* menu_;
+};
 
 // Where the menus of one status menu lay when they were last hidden, since
 // it last opened.
@@ -35,6 +63,7 @@ using HiddenAreas = std::shared_ptr<std::vector<RootArea>>;
 QMenu* render_menu_tree(const std::shared_ptr<Menu>& root, const Menu& menu, QWidget* parent,
                         const HiddenAreas& hidden) {
   auto* qmenu = new QMenu(parent);
+  new MenuKeys(qmenu);
   if (!qobject_cast<QMenu*>(parent))
     QObject::connect(qmenu, &QMenu::aboutToShow, qmenu, [hidden] { hidden->clear(); });
   QObject::connect(qmenu, &QMenu::aboutToHide, qmenu, [qmenu, hidden] {
@@ -57,6 +86,10 @@ QMenu* render_menu_tree(const std::shared_ptr<Menu>& root, const Menu& menu, QWi
     const QString key = key_equivalent_label(item.key_equivalent, item.key_equivalent_modifier_mask);
     if (!key.isEmpty()) text += QLatin1Char('\t') + key;
     QAction* action = qmenu->addAction(text);
+    // A key with Ctrl works while the menu is open (the others are the
+    // global shortcut's, shown for reference).
+    if (item.key_equivalent_modifier_mask == kModifierControl && !key.isEmpty())
+      action->setProperty(kMenuKeyProperty, QKeySequence(key));
     if (item.state == 1) {
       action->setCheckable(true);
       action->setChecked(true);
