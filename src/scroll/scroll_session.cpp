@@ -62,15 +62,17 @@ std::vector<Rect> other_visible_frames(const std::optional<ScreenInfo>& screen) 
 }
 
 // With reports of drawing, a tick takes a frame only when one is wanted
-// (the last capture failed) or the one in flight is overdue; nothing
-// happens while nothing changes.
+// (the last capture failed), the one in flight is overdue, or the last frame
+// did not join (the drawing it caught may have gone on unreported, as when
+// a window's redraw was still half done); nothing happens while nothing
+// changes.
 void scroll_timer_tick() {
   {
     auto slot = scroll_session_slot().borrow_mut(kSlotName);
     if (!slot.value()) return;
     const ScrollSession& s = *slot;
     const bool overdue = s.busy && Service<Clock>::get().now() - s.busy_since >= kScrollFrameTimeLimit;
-    if (s.watch && !s.wanted && !overdue) return;
+    if (s.watch && !s.wanted && !overdue && !s.stitch.lost()) return;
   }
   capture_scroll_frame();
 }

@@ -14,6 +14,7 @@
 #include "platform/screen_settle.h"
 #include "platform/screenshot.h"
 #include "scroll/scroll_session.h"
+#include "scroll/scroll_status_text.h"
 #include "support/fake_capture.h"
 #include "support/fake_platform.h"
 #include "ui/texts.h"
@@ -386,6 +387,21 @@ TEST_F(ScrollSessionTest, WithReportsOfDrawingAFrameIsTakenOnEachChangeAndNoneWh
   tick();
   deliver(window_frame(40));
   EXPECT_EQ(label(), "140 px captured");
+
+  // A frame that joins nowhere: the ticks take frames until one joins,
+  // whether or not drawing is reported.
+  p.timers.advance(1);
+  changes.change();
+  deliver(window_frame(400));
+  EXPECT_EQ(label(), scroll_status_text(ScrollFrameOutcome::TooFast, 0));
+  for (uint32_t offset : {400u, 60u}) {
+    EXPECT_TRUE(screenshots.take().empty());
+    tick();
+    deliver(window_frame(offset));
+  }
+  EXPECT_EQ(label(), "160 px captured");
+  tick();
+  EXPECT_TRUE(screenshots.take().empty()) << "joined again: no frames while nothing changes";
 
   // The watch ends with the session; a report after it changes nothing.
   ASSERT_TRUE(controls().click("Done"));
