@@ -51,7 +51,8 @@ void KestrovinAppDelegate::applicationDidFinishLaunching() {
     return;
   }
   // Warm the screenshot service up; the image is released unseen.
-  Service<ScreenshotService>::get().captureImageInRect({0, 0, 1, 1}, make_one_shot_completion([](ImageRef) {}));
+  ScreenshotService& screenshots = Service<ScreenshotService>::get();
+  if (screenshots.warms_up()) screenshots.captureImageInRect({0, 0, 1, 1}, make_one_shot_completion([](ImageRef) {}));
 }
 
 bool KestrovinAppDelegate::applicationShouldHandleReopen() {

@@ -8,6 +8,9 @@
 
 #include "base/service.h"
 #include "platform/application_icons.h"
+#include "platform/portal/portal_bus.h"
+#include "platform/wayland/portal_screenshot_service.h"
+#include "platform/wayland/wayland_core_pasteboard.h"
 #include "platform/wayland/wayland_display.h"
 #include "platform/wayland/wayland_panels.h"
 #include "platform/wayland/wayland_pasteboard.h"
@@ -31,6 +34,9 @@ struct WaylandPlatformServices {
   }
 
   std::unique_ptr<WaylandDisplay> display;
+  // The desktop's portals, for what the compositor's own protocols do not
+  // offer; none without a session bus.
+  std::unique_ptr<PortalBus> portal_bus = PortalBus::open();
   WaylandScreens screens{*display};
   Service<Screens>::Scoped screens_installed{&screens};
   WaylandSeat seat{*display};
@@ -40,9 +46,14 @@ struct WaylandPlatformServices {
   Service<Application>::Scoped application_installed{&application};
   WaylandStatusBar status_bar;
   Service<StatusBar>::Scoped status_bar_installed{&status_bar};
-  // Without the data-control protocol the Qt clipboard stays.
+  // Without the data-control protocol, the core clipboard of whichever
+  // window has the keyboard; without that either, Qt's.
   std::unique_ptr<WaylandPasteboard> pasteboard = WaylandPasteboard::make(*display);
-  Service<Pasteboard>::Scoped pasteboard_installed{pasteboard ? pasteboard.get() : Service<Pasteboard>::get_if()};
+  std::unique_ptr<WaylandCorePasteboard> core_pasteboard =
+      pasteboard ? nullptr : WaylandCorePasteboard::make(*display, seat, Service<Pasteboard>::get_if());
+  Service<Pasteboard>::Scoped pasteboard_installed{pasteboard        ? static_cast<Pasteboard*>(pasteboard.get())
+                                                   : core_pasteboard ? core_pasteboard.get()
+                                                                     : Service<Pasteboard>::get_if()};
   WaylandKeyGrab key_grab;
   Service<KeyGrab>::Scoped key_grab_installed{&key_grab};
   WaylandScreenSettle screen_settle{*display};
@@ -50,9 +61,18 @@ struct WaylandPlatformServices {
   // No window list or application icons: the overlay picks no windows here.
   Service<WindowList>::Scoped window_list_installed{nullptr};
   Service<ApplicationIcons>::Scoped application_icons_installed{nullptr};
-  // Last: its worker posts to the main queue until it is joined.
-  WaylandScreenshotService screenshots{[d = display.get()] { return d->outputs(); }};
-  Service<ScreenshotService>::Scoped screenshots_installed{&screenshots};
+  // Last: its worker posts to the main queue until it is joined. Where the
+  // compositor lets no client copy the screen (GNOME), the portal's
+  // screenshots.
+  std::unique_ptr<ScreenshotService> screenshots = make_screenshots();
+  Service<ScreenshotService>::Scoped screenshots_installed{screenshots.get()};
+
+ private:
+  std::unique_ptr<ScreenshotService> make_screenshots() {
+    auto outputs = [d = display.get()] { return d->outputs(); };
+    if (display->globals().screencopy()) return std::make_unique<WaylandScreenshotService>(outputs);
+    return std::make_unique<PortalScreenshotService>(portal_bus.get(), outputs);
+  }
 };
 
 }  // namespace kv

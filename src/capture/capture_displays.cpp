@@ -60,9 +60,9 @@ void capture_displays(const std::vector<DisplayInfo>& displays, CaptureJobVarian
   set_in_progress(true);
   auto slots = std::make_shared<CaptureSlots>(displays.size());
   auto request = std::make_shared<CaptureRequest>(std::move(job));
-  Service<Timers>::get().schedule_once(kCaptureTimeoutSeconds,
-                                       [slots, request] { on_capture_timeout(slots, request); });
   ScreenshotService& service = Service<ScreenshotService>::get();
+  Service<Timers>::get().schedule_once(service.reply_wait_seconds().value_or(kCaptureTimeoutSeconds),
+                                       [slots, request] { on_capture_timeout(slots, request); });
   for (size_t i = 0; i < displays.size(); ++i) {
     const DisplayInfo& d = displays[i];
     service.captureImageInRect({d.capture_x, d.capture_y, d.capture_width, d.capture_height},

@@ -31,9 +31,10 @@ class CaptureConsumer {
 // Asks for one image of each display's capture rectangle, all at once, and
 // marks a capture as in progress. When the last image is in, the flag is
 // cleared and the set goes to the CaptureConsumer. A capture whose images
-// have not all arrived after kCaptureTimeoutSeconds ends then: the flag is
-// cleared and the consumer gets the images that came, the others empty;
-// later images are only released. Without a display nothing is requested or
+// have not all arrived after kCaptureTimeoutSeconds (or the screenshot
+// service's own reply_wait_seconds) ends then: the flag is cleared and the
+// consumer gets the images that came, the others empty; later images are
+// only released. Without a display nothing is requested or
 // marked, and the empty set reaches the consumer from the main queue. Main
 // thread.
 void capture_displays(const std::vector<DisplayInfo>& displays, CaptureJobVariant job);

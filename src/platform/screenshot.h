@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "base/geometry.h"
 #include "platform/image.h"
@@ -17,6 +18,14 @@ class ScreenshotService {
   // capture failed. Several requests may be in flight at once and complete
   // in any order. Captured images are opaque.
   virtual void captureImageInRect(Rect rect, std::function<void(ImageRef)> completion) = 0;
+  // How long a capture waits for this service's images before it gives up
+  // on them, in seconds; none: the program's usual wait. A service whose
+  // requests may wait on the user (a desktop's question whether Kestrovin
+  // may take screenshots) waits longer, and answers each request in time.
+  virtual std::optional<double> reply_wait_seconds() const { return std::nullopt; }
+  // Whether a request at launch makes later captures faster; false where
+  // every request shows (a desktop that flashes the screen for each).
+  virtual bool warms_up() const { return true; }
 };
 
 }  // namespace kv

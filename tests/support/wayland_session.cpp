@@ -1,8 +1,6 @@
 #include "support/wayland_session.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +15,7 @@
 #include <thread>
 
 #include "support/files.h"
+#include "support/spawn_logged.h"
 
 extern char** environ;
 
@@ -28,15 +27,6 @@ namespace fs = std::filesystem;
 // "nobody" and its group on Debian.
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
-
-bool reap(pid_t pid, double seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < until) {
-    if (::waitpid(pid, nullptr, WNOHANG) == pid) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
 
 // A P6 file as grim writes it.
 std::optional<Frame> parse_ppm(const std::string& bytes) {
@@ -54,32 +44,6 @@ std::optional<Frame> parse_ppm(const std::string& bytes) {
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + offset);
   for (size_t i = 0; i < f.rgb.size(); ++i, p += 3) f.rgb[i] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
   return f;
-}
-
-// Starts `argv` with exactly `env`, standard output and error appended to
-// `log`; in a process group of its own when asked. Its pid, or -1.
-pid_t spawn_logged(std::vector<std::string> argv, std::vector<std::string> env, const std::string& log,
-                   bool own_group) {
-  std::vector<char*> a, e;
-  for (auto& v : argv) a.push_back(v.data());
-  a.push_back(nullptr);
-  for (auto& v : env) e.push_back(v.data());
-  e.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&fa, 1, 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  if (own_group) {
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-  }
-  pid_t pid = -1;
-  if (posix_spawn(&pid, a[0], &fa, &attr, a.data(), e.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&attr);
-  return pid;
 }
 
 }  // namespace
@@ -146,10 +110,13 @@ void WaylandSession::start() {
                                "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs_.size()),
                                "WLR_LIBINPUT_NO_DEVICES=1",
                                "WLR_RENDERER=pixman"};
+  // No direct scan-out: headless outputs would take a fullscreen window's
+  // buffer as it is, and grim would read the frame from before it.
   std::vector<std::string> argv{"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                "/usr/bin/sway",    "-c",             config_path};
+                                "/usr/bin/sway",    "-D",             "noscanout",
+                                "-c",               config_path};
   // A group of its own, so that one signal ends sway and swaybg.
-  sway_ = spawn_logged(argv, env, log_path_, true);
+  sway_ = spawn_logged(argv, env, log_path_, ProcessGroup::own);
   if (sway_ <= 0) throw std::runtime_error("cannot start sway");
 
   const bool listening = wait_until(
@@ -195,7 +162,7 @@ void WaylandSession::stop() {
   }
   if (sway_ > 0) {
     ::kill(-sway_, SIGTERM);
-    if (!reap(sway_, 5)) {
+    if (!reap_within(sway_, 5)) {
       ::kill(-sway_, SIGKILL);
       ::waitpid(sway_, nullptr, 0);
     }
@@ -237,7 +204,7 @@ pid_t WaylandSession::spawn_client(const std::vector<std::string>& argv, const s
   for (const std::string& e : env_)
     if (!e.starts_with("-")) env.push_back(e);
   env.insert(env.end(), extra.begin(), extra.end());
-  return spawn_logged(argv, env, log, false);
+  return spawn_logged(argv, env, log, ProcessGroup::inherit);
 }
 
 CommandOutcome WaylandSession::run(const std::vector<std::string>& argv, double timeout_seconds) const {

@@ -15,12 +15,14 @@
 #include "output/image_codec.h"
 #include "overlay/draw/draw_overlay.h"
 #include "support/files.h"
+#include "support/portal_bus_session.h"
 #include "support/wayland_session.h"
 
 namespace kv {
 namespace {
 
 using testing::Frame;
+using testing::PortalBusSession;
 using testing::WaylandSession;
 namespace fs = std::filesystem;
 
@@ -35,6 +37,16 @@ uint32_t dimmed(uint32_t rgb) {
 bool near(uint32_t a, uint32_t b, int tolerance) {
   for (int shift : {0, 8, 16})
     if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > tolerance) return false;
+  return true;
+}
+
+// Whether output i's wallpaper around (x, y) changes by a few steps at
+// most from pixel to pixel: no line, check or wrap of a band nearby.
+bool smooth_at(size_t i, int x, int y) {
+  const uint32_t c = WaylandSession::wallpaper_pixel(i, x, y);
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx)
+      if (!near(WaylandSession::wallpaper_pixel(i, std::max(x + dx, 0), std::max(y + dy, 0)), c, 12)) return false;
   return true;
 }
 
@@ -59,7 +71,9 @@ class WaylandApp : public ::testing::Test {
   pid_t launch(const std::vector<std::string>& args) {
     std::vector<std::string> argv{KV_APP_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    return session_.spawn_client(argv, {"HOME=" + home_}, log_);
+    std::vector<std::string> env{"HOME=" + home_};
+    env.insert(env.end(), app_env_.begin(), app_env_.end());
+    return session_.spawn_client(argv, env, log_);
   }
   // A launch that ends by itself; its exit status, or -1.
   int launch_and_wait(const std::vector<std::string>& args) {
@@ -85,7 +99,7 @@ class WaylandApp : public ::testing::Test {
   // Output i shows what `looks` wants at sample points away from the
   // overlay's hint (its bottom third): a frame, or none when it never did.
   std::optional<Frame> wait_for_output(size_t i, const std::function<bool(uint32_t shown, uint32_t wallpaper)>& looks,
-                                       double timeout = 20) {
+                                       bool smooth_only = false, double timeout = 20) {
     std::optional<Frame> last;
     const bool ok = WaylandSession::wait_until(
         [&] {
@@ -93,15 +107,20 @@ class WaylandApp : public ::testing::Test {
           if (!last) return false;
           for (int y = 7; y < last->height * 2 / 3; y += 53)
             for (int x = 3; x < last->width; x += 61)
-              if (!looks(last->at(x, y), WaylandSession::wallpaper_pixel(i, x, y))) return false;
+              if ((!smooth_only || smooth_at(i, x, y)) &&
+                  !looks(last->at(x, y), WaylandSession::wallpaper_pixel(i, x, y)))
+                return false;
           return true;
         },
         timeout);
     return ok ? last : std::nullopt;
   }
+  // Every output frozen and dimmed (only where the wallpaper is smooth when
+  // the screenshot is scaled on its way).
   ::testing::AssertionResult overlays_shown() {
     for (size_t i = 0; i < session_.output_count(); ++i)
-      if (!wait_for_output(i, [](uint32_t shown, uint32_t wall) { return near(shown, dimmed(wall), 2); }))
+      if (!wait_for_output(i, [&](uint32_t shown, uint32_t wall) { return near(shown, dimmed(wall), 2); },
+                           scaled_screenshot_))
         return ::testing::AssertionFailure() << "output " << i << " is not frozen and dimmed; log:\n" << log();
     return ::testing::AssertionSuccess();
   }
@@ -115,10 +134,23 @@ class WaylandApp : public ::testing::Test {
   // opens and Escape closes it again.
   ::testing::AssertionResult alive_and_answering() {
     if (!app_running()) return ::testing::AssertionFailure() << "the application ended; log:\n" << log();
+    // Once a toast of the last capture has gone (the next would freeze it).
+    for (size_t i = 0; i < session_.output_count(); ++i)
+      if (!WaylandSession::wait_until([&] { return shows_wallpaper(i); }, 20))
+        return ::testing::AssertionFailure() << "output " << i << " never showed only its wallpaper; log:\n" << log();
     if (launch_and_wait({"--capture"}) != 0) return ::testing::AssertionFailure() << "no answer; log:\n" << log();
     if (auto shown = overlays_shown(); !shown) return shown;
     session_.wtype({"-k", "Escape"});
     return overlays_gone();
+  }
+  // Whether output i shows its wallpaper and nothing else.
+  bool shows_wallpaper(size_t i) const {
+    const std::optional<Frame> f = session_.grab(i);
+    if (!f) return false;
+    for (int y = 0; y < f->height; ++y)
+      for (int x = 0; x < f->width; ++x)
+        if (f->at(x, y) != WaylandSession::wallpaper_pixel(i, x, y)) return false;
+    return true;
   }
   // The wallpaper of output i as the program's images hold it (B,G,R,A).
   std::vector<uint8_t> wallpaper_bgra(size_t i) const {
@@ -134,6 +166,10 @@ class WaylandApp : public ::testing::Test {
 
   WaylandSession session_;
   std::string home_, log_;
+  std::vector<std::string> app_env_;  // what the application gets beside HOME
+  // Whether the screenshot of an output may be scaled up and back down on
+  // its way (sharp edges then soften).
+  bool scaled_screenshot_ = false;
   std::vector<pid_t> launched_;
   pid_t app_ = -1;
 };
@@ -196,6 +232,53 @@ TEST_F(WaylandApp, CopyAndQuickSaveGiveTheOutputsDevicePixels) {
   ASSERT_TRUE(WaylandSession::wait_until(
       [&] { return (file = testing::decode_png(testing::read_file(saved->string()))).has_value(); }, 10));
   EXPECT_TRUE(file->bgra == expected) << "the file holds other pixels than the output's";
+  EXPECT_TRUE(alive_and_answering());
+}
+
+// What a portal's services need of the session: its display and runtime
+// folder, and the desktop's name, which picks the wlroots backend.
+std::vector<std::string> portal_environment(const WaylandSession& session) {
+  std::vector<std::string> env{"XDG_CURRENT_DESKTOP=sway"};
+  for (const std::string& e : session.environment())
+    if (!e.starts_with("-")) env.push_back(e);
+  return env;
+}
+
+// A desktop without the wlroots protocols (GNOME), as
+// KESTROVIN_NO_LAYER_SHELL=1 makes sway look: the screen comes through the
+// desktop portal's Screenshot (xdg-desktop-portal with its wlroots
+// backend on a private session bus), the overlays are windows fullscreen on
+// their outputs and the clipboard is the core one.
+class WaylandPortalApp : public WaylandApp {
+ protected:
+  WaylandPortalApp() : bus_(portal_environment(session_)) {
+    bus_.start_pipewire(session_.runtime_dir());
+    app_env_ = {bus_.client_variable(), "KESTROVIN_NO_LAYER_SHELL=1"};
+    // The portal's one picture of all outputs has them all at the largest
+    // scale: the scale-1 output's pixels come back through a scaling up.
+    scaled_screenshot_ = true;
+  }
+  PortalBusSession bus_;
+};
+
+TEST_F(WaylandPortalApp, ThePortalsScreenshotIsFrozenDimmedAndCopiedExactly) {
+  const std::vector<uint8_t> expected = wallpaper_bgra(0);
+  const auto& o = session_.output(0);
+  press_shortcut();
+  ASSERT_TRUE(overlays_shown());
+  ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "a", "-m", "ctrl"}));
+  ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "c", "-m", "ctrl"}));
+  std::optional<std::string> png;
+  ASSERT_TRUE(WaylandSession::wait_until([&] { return (png = session_.clipboard("image/png")).has_value(); }, 20))
+      << log();
+  ASSERT_TRUE(overlays_gone());
+  const std::optional<testing::Decoded> copied = testing::decode_png(*png);
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(copied->width, uint32_t(o.width));
+  EXPECT_EQ(copied->height, uint32_t(o.height));
+  EXPECT_TRUE(copied->bgra == expected) << "the clipboard holds other pixels than the output's";
+  // The copy outlives the overlay that set it.
+  EXPECT_EQ(session_.clipboard("image/png"), png);
   EXPECT_TRUE(alive_and_answering());
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/wayland/xdg_window.h"
 #include "platform/wayland/layer_shell_protocol.h"
 #include "platform/wayland/shm_memory.h"
 #include "platform/wayland/shm_formats.h"
@@ -29,6 +30,25 @@ LayerSurface::LayerSurface(WaylandDisplay& display, wl_output* output, const Way
   static const zwlr_layer_surface_v1_listener listener = {&LayerSurface::on_configure, &LayerSurface::on_closed};
   const WaylandRegistry& g = display.globals();
   surface_ = wl_compositor_create_surface(g.compositor());
+  if (g.viewporter()) viewport_ = wp_viewporter_get_viewport(g.viewporter(), surface_);
+  if (!spec.takes_input) {
+    wl_region* none = wl_compositor_create_region(g.compositor());
+    wl_surface_set_input_region(surface_, none);
+    wl_region_destroy(none);
+  }
+  if (spec.window) {
+    const bool fixed = !spec.covers_output;
+    toplevel_ = std::make_unique<XdgWindow>(
+        g.wm_base(), surface_, output,
+        fixed ? Size{spec.place.width, spec.place.height} : Size{info.logical.width, info.logical.height}, fixed,
+        [this](uint32_t width, uint32_t height) { take_size(width, height); },
+        [this] {
+          if (closed_fn_) closed_fn_();
+        });
+    wl_surface_commit(surface_);
+    display_.flush();
+    return;
+  }
   layer_ = zwlr_layer_shell_v1_get_layer_surface(g.layer_shell(), surface_, output, spec.layer, spec.name_space);
   zwlr_layer_surface_v1_add_listener(layer_, &listener, this);
   if (spec.covers_output) {
@@ -46,12 +66,6 @@ LayerSurface::LayerSurface(WaylandDisplay& display, wl_output* output, const Way
   // Over everything, panels and their zones included.
   zwlr_layer_surface_v1_set_exclusive_zone(layer_, -1);
   zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, spec.takes_keyboard ? 1 : 0);
-  if (!spec.takes_input) {
-    wl_region* none = wl_compositor_create_region(g.compositor());
-    wl_surface_set_input_region(surface_, none);
-    wl_region_destroy(none);
-  }
-  if (g.viewporter()) viewport_ = wp_viewporter_get_viewport(g.viewporter(), surface_);
   wl_surface_commit(surface_);
   display_.flush();
 }
@@ -59,7 +73,8 @@ LayerSurface::LayerSurface(WaylandDisplay& display, wl_output* output, const Way
 LayerSurface::~LayerSurface() {
   if (frame_callback_) wl_callback_destroy(frame_callback_);
   if (viewport_) wp_viewport_destroy(viewport_);
-  zwlr_layer_surface_v1_destroy(layer_);
+  toplevel_.reset();
+  if (layer_) zwlr_layer_surface_v1_destroy(layer_);
   wl_surface_destroy(surface_);
   for (auto& b : buffers_)
     if (b->buffer) wl_buffer_destroy(b->buffer);
@@ -73,30 +88,48 @@ void LayerSurface::on_configure(void* data, zwlr_layer_surface_v1* layer, uint32
                                 uint32_t height) {
   auto* self = static_cast<LayerSurface*>(data);
   zwlr_layer_surface_v1_ack_configure(layer, serial);
+  self->take_size(width, height);
+}
+
+void LayerSurface::take_size(uint32_t width, uint32_t height) {
   const Size size{double(width), double(height)};
-  const bool first = !self->configured_;
-  if (!first && size == self->size_) return;
-  self->size_ = size;
-  self->configured_ = true;
+  const bool first = !configured_;
+  if (!first && size == size_) {
+    // A window's acknowledged configure takes effect with its next commit:
+    // the compositor may wait for it before it shows the window.
+    if (toplevel_ && shown_) {
+      wl_surface_commit(surface_);
+      display_.flush();
+    }
+    return;
+  }
+  size_ = size;
+  configured_ = true;
   // Buffers of another size are of no more use.
-  for (auto it = self->buffers_.begin(); it != self->buffers_.end();) {
-    if ((*it)->width == self->device_width() && (*it)->height == self->device_height()) {
+  for (auto it = buffers_.begin(); it != buffers_.end();) {
+    if ((*it)->width == device_width() && (*it)->height == device_height()) {
       ++it;
       continue;
     }
     if ((*it)->buffer) wl_buffer_destroy((*it)->buffer);
-    if (self->shown_ == it->get()) self->shown_ = nullptr;
-    it = self->buffers_.erase(it);
+    if (shown_ == it->get()) shown_ = nullptr;
+    it = buffers_.erase(it);
   }
-  if (self->viewport_) {
-    wp_viewport_set_destination(self->viewport_, int32_t(width), int32_t(height));
+  if (viewport_) {
+    wp_viewport_set_destination(viewport_, int32_t(width), int32_t(height));
   } else {
-    const int whole = int(std::lround(self->scale_));
-    if (whole > 1 && std::abs(self->scale_ - whole) < 1e-9 &&
-        self->display_.globals().compositor_version() >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION)
-      wl_surface_set_buffer_scale(self->surface_, whole);
+    const int whole = int(std::lround(scale_));
+    if (whole > 1 && std::abs(scale_ - whole) < 1e-9 &&
+        display_.globals().compositor_version() >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION)
+      wl_surface_set_buffer_scale(surface_, whole);
   }
-  if (self->configured_fn_) self->configured_fn_();
+  if (configured_fn_) configured_fn_();
+}
+
+void LayerSurface::forget_callbacks() {
+  configured_fn_ = nullptr;
+  closed_fn_ = nullptr;
+  presented_ = nullptr;
 }
 
 void LayerSurface::on_closed(void* data, zwlr_layer_surface_v1*) {
@@ -105,6 +138,7 @@ void LayerSurface::on_closed(void* data, zwlr_layer_surface_v1*) {
 }
 
 void LayerSurface::set_takes_keyboard(bool takes) {
+  if (!layer_) return;  // a window has the keyboard as the compositor gives it
   zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, takes ? 1 : 0);
   if (shown_) {
     wl_surface_commit(surface_);

@@ -1,7 +1,8 @@
 // One surface of ours on a layer of one output (wlroots layer-shell),
 // shown from wl_shm buffers in device pixels: with a viewport (or a buffer
 // scale where there is none and the scale is whole) a buffer of the
-// output's pixels covers the surface's points exactly, at any scale.
+// output's pixels covers the surface's points exactly, at any scale. Where
+// the compositor has no layer shell it is a window instead (xdg_window.h).
 #pragma once
 
 #include <QImage>
@@ -23,6 +24,7 @@ struct zwlr_layer_surface_v1;
 
 namespace kv {
 
+class XdgWindow;
 class ShmMemory;
 class WaylandDisplay;
 
@@ -35,6 +37,10 @@ struct LayerSurfaceSpec {
   Rect place;
   bool takes_keyboard = false;
   bool takes_input = true;  // false: clicks and the wheel pass through
+  // An ordinary window instead of a layer surface: fullscreen on the
+  // output when it covers it, else of the place's size wherever the
+  // compositor puts it. The compositor gives it the keyboard as it likes.
+  bool window = false;
 };
 
 // Memory the compositor shows: a buffer of one size, and whether the
@@ -87,9 +93,14 @@ class LayerSurface {
   void show(SurfaceBuffer* buffer, const QRegion& damage, std::function<void()> presented);
   // Whether a frame shown has not been presented yet.
   bool waiting_for_frame() const { return frame_callback_ != nullptr; }
+  bool is_window() const { return toplevel_ != nullptr; }
+  // Nothing more is told to the callers' callbacks (the surface outlives
+  // its caller for a moment).
+  void forget_callbacks();
 
  private:
   static void on_configure(void* data, zwlr_layer_surface_v1*, uint32_t serial, uint32_t width, uint32_t height);
+  void take_size(uint32_t width, uint32_t height);
   static void on_closed(void* data, zwlr_layer_surface_v1*);
   static void on_frame_done(void* data, wl_callback*, uint32_t);
   static void on_release(void* data, wl_buffer*);
@@ -98,6 +109,7 @@ class LayerSurface {
   double scale_;
   wl_surface* surface_ = nullptr;
   zwlr_layer_surface_v1* layer_ = nullptr;
+  std::unique_ptr<XdgWindow> toplevel_;
   wp_viewport* viewport_ = nullptr;
   wl_callback* frame_callback_ = nullptr;
   std::function<void()> configured_fn_, closed_fn_, presented_;

@@ -3,6 +3,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "platform/wayland/layer_shell_protocol.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
 
 namespace kv {
 
@@ -111,6 +113,15 @@ const wl_output_listener kOutputListener = {output_geometry, output_mode, Output
 const zxdg_output_v1_listener kXdgOutputListener = {xdg_position, xdg_size, OutputEvents::xdg_done, xdg_name,
                                                     xdg_description};
 
+// KESTROVIN_NO_LAYER_SHELL=1: behave as on a desktop without the wlroots
+// protocols, whatever the compositor offers.
+bool wlroots_protocols_refused() {
+  const char* v = std::getenv("KESTROVIN_NO_LAYER_SHELL");
+  return v && std::string_view(v) == "1";
+}
+
+void wm_base_ping(void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); }
+
 template <typename T>
 T* bind(wl_registry* r, uint32_t name, const wl_interface* iface, uint32_t offered, uint32_t wanted, uint32_t* got = nullptr) {
   const uint32_t v = std::min(offered, wanted);
@@ -136,6 +147,8 @@ WaylandRegistry::~WaylandRegistry() {
   }
   if (xdg_outputs_) zxdg_output_manager_v1_destroy(xdg_outputs_);
   if (data_control_) zwlr_data_control_manager_v1_destroy(data_control_);
+  if (data_device_manager_) wl_data_device_manager_destroy(data_device_manager_);
+  if (wm_base_) xdg_wm_base_destroy(wm_base_);
   if (viewporter_) wp_viewporter_destroy(viewporter_);
   if (screencopy_) zwlr_screencopy_manager_v1_destroy(screencopy_);
   if (layer_shell_) {
@@ -179,6 +192,17 @@ void WaylandRegistry::global(void* data, wl_registry* r, uint32_t name, const ch
   } else if (i == zxdg_output_manager_v1_interface.name && !self->xdg_outputs_) {
     self->xdg_outputs_ = bind<zxdg_output_manager_v1>(r, name, &zxdg_output_manager_v1_interface, version, 3);
     for (auto& o : self->outputs_) self->watch_xdg(*o);
+  } else if (i == wl_data_device_manager_interface.name && !self->data_device_manager_) {
+    self->data_device_manager_ =
+        bind<wl_data_device_manager>(r, name, &wl_data_device_manager_interface, version, 3);
+  } else if (i == xdg_wm_base_interface.name && !self->wm_base_) {
+    self->wm_base_ = bind<xdg_wm_base>(r, name, &xdg_wm_base_interface, version, 2);
+    static const xdg_wm_base_listener listener = {wm_base_ping};
+    xdg_wm_base_add_listener(self->wm_base_, &listener, self);
+  } else if (wlroots_protocols_refused() && (i == zwlr_layer_shell_v1_interface.name ||
+                                              i == zwlr_screencopy_manager_v1_interface.name ||
+                                              i == zwlr_data_control_manager_v1_interface.name)) {
+    // Left unbound.
   } else if (i == zwlr_layer_shell_v1_interface.name && !self->layer_shell_) {
     self->layer_shell_ = bind<zwlr_layer_shell_v1>(r, name, &zwlr_layer_shell_v1_interface, version, 4);
   } else if (i == zwlr_screencopy_manager_v1_interface.name && !self->screencopy_) {

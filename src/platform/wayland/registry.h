@@ -1,6 +1,9 @@
 // The globals of one Wayland connection that the program uses, bound at the
 // versions it speaks, and the outputs with their logical place and pixels.
 // Single-threaded: used on the thread that dispatches the connection.
+// With KESTROVIN_NO_LAYER_SHELL=1 the wlroots protocols (layer shell,
+// screen copy, data control) are left unbound, as on a desktop without them
+// (GNOME).
 #pragma once
 
 #include <cstdint>
@@ -11,12 +14,14 @@
 #include "platform/wayland/output_layout.h"
 
 struct wl_compositor;
+struct wl_data_device_manager;
 struct wl_display;
 struct wl_output;
 struct wl_registry;
 struct wl_seat;
 struct wl_shm;
 struct wp_viewporter;
+struct xdg_wm_base;
 struct zwlr_data_control_manager_v1;
 struct zwlr_layer_shell_v1;
 struct zwlr_screencopy_manager_v1;
@@ -53,6 +58,10 @@ class WaylandRegistry {
   uint32_t screencopy_version() const { return screencopy_version_; }
   wp_viewporter* viewporter() const { return viewporter_; }
   zwlr_data_control_manager_v1* data_control() const { return data_control_; }
+  // The core clipboard and ordinary windows (answering the compositor's
+  // pings as it binds).
+  wl_data_device_manager* data_device_manager() const { return data_device_manager_; }
+  xdg_wm_base* wm_base() const { return wm_base_; }
 
   // The outputs fully described so far, in the order the compositor
   // announced them.
@@ -86,6 +95,8 @@ class WaylandRegistry {
   uint32_t screencopy_version_ = 0;
   wp_viewporter* viewporter_ = nullptr;
   zwlr_data_control_manager_v1* data_control_ = nullptr;
+  wl_data_device_manager* data_device_manager_ = nullptr;
+  xdg_wm_base* wm_base_ = nullptr;
   zxdg_output_manager_v1* xdg_outputs_ = nullptr;
   std::vector<std::unique_ptr<Output>> outputs_;
   std::function<void()> outputs_changed_;

@@ -165,6 +165,7 @@ void WaylandOverlayPanel::show() {
   spec.layer = 3;  // overlay
   spec.name_space = "kestrovin-overlay";
   spec.takes_keyboard = wants_keyboard_;
+  spec.window = !factory_.display_.globals().layer_shell();
   std::weak_ptr<bool> alive = alive_;
   surface_ = std::make_unique<LayerSurface>(
       factory_.display_, output, *info, spec,
@@ -185,6 +186,15 @@ void WaylandOverlayPanel::hide() {
   wants_keyboard_ = false;
   if (!surface_) return;
   factory_.seat_.forget(surface_->surface());
+  if (surface_->is_window()) {
+    // Where only the client with the keyboard may set the clipboard (the
+    // core protocol), what closes the overlay (a copy) finishes before its
+    // window goes: the window stays until the handler returns.
+    surface_->forget_callbacks();
+    std::shared_ptr<LayerSurface> closing(std::move(surface_));
+    QTimer::singleShot(0, [closing] {});
+    return;
+  }
   surface_.reset();
 }
 
@@ -342,6 +352,7 @@ class WaylandToastPanel : public Panel {
     spec.covers_output = false;
     spec.place = {logical.x - o.logical.x, logical.y - o.logical.y, logical.width, logical.height};
     spec.takes_input = false;
+    spec.window = !display_.globals().layer_shell();
     surface_ = std::make_unique<LayerSurface>(display_, output, o, spec, [this] { draw(); }, [] {});
   }
   void hide() override { surface_.reset(); }
@@ -389,7 +400,13 @@ WaylandPanelFactory::WaylandPanelFactory(WaylandDisplay& display, WaylandSeat& s
 WaylandPanelFactory::~WaylandPanelFactory() = default;
 
 std::unique_ptr<Panel> WaylandPanelFactory::make_panel(const PanelDescription& d) {
-  if (display_.globals().layer_shell()) {
+  const WaylandRegistry& g = display_.globals();
+  if (g.layer_shell()) {
+    if (d.role == PanelRole::Overlay && d.content) return std::make_unique<WaylandOverlayPanel>(d, *this);
+    if (d.role == PanelRole::Toast) return std::make_unique<WaylandToastPanel>(d, display_, qt_);
+  } else if (g.wm_base()) {
+    // Windows of our own: fullscreen on their outputs, or a toast of its
+    // size wherever the compositor puts it.
     if (d.role == PanelRole::Overlay && d.content) return std::make_unique<WaylandOverlayPanel>(d, *this);
     if (d.role == PanelRole::Toast) return std::make_unique<WaylandToastPanel>(d, display_, qt_);
   }

@@ -1,8 +1,10 @@
 // Panels in a Wayland session. The overlays are layer surfaces of our own
 // on the overlay layer, one per output, painted in bands (as on X11) into
-// wl_shm buffers of the output's device pixels; toasts are layer surfaces
-// that take no input, showing what the Qt panel of the same description
-// draws. Every other panel is Qt's own window, as elsewhere.
+// wl_shm buffers of the output's device pixels (where the compositor has
+// no layer shell, windows of our own fullscreen on their outputs, painted
+// the same way); toasts are layer surfaces that take no input, showing
+// what the Qt panel of the same description draws. Every other panel is
+// Qt's own window, as elsewhere.
 #pragma once
 
 #include <memory>

@@ -1,14 +1,8 @@
 #include "platform/wayland/wayland_pasteboard.h"
 
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
 #include <wayland-client.h>
 
-#include <cerrno>
-#include <thread>
-
+#include "platform/wayland/paste_writer.h"
 #include "platform/wayland/wayland_display.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
@@ -23,38 +17,9 @@ struct WaylandPasteboard::Source {
   }
 };
 
-namespace {
-
-// Writes everything to the reader, however slowly it reads; a reader that
-// goes away early only ends the write (no SIGPIPE for the process).
-void serve(int fd, std::shared_ptr<const std::string> bytes) {
-  try {
-    std::thread([fd, bytes] {
-      sigset_t pipe;
-      sigemptyset(&pipe);
-      sigaddset(&pipe, SIGPIPE);
-      pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-      const int flags = fcntl(fd, F_GETFL);
-      if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-      size_t done = 0;
-      while (done < bytes->size()) {
-        const ssize_t n = write(fd, bytes->data() + done, bytes->size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
-      }
-      close(fd);
-    }).detach();
-  } catch (const std::system_error&) {
-    close(fd);
-  }
-}
-
-}  // namespace
-
 struct PasteboardEvents {
   static void send(void* data, zwlr_data_control_source_v1*, const char*, int32_t fd) {
-    serve(fd, static_cast<WaylandPasteboard::Source*>(data)->bytes);
+    write_paste(fd, static_cast<WaylandPasteboard::Source*>(data)->bytes);
   }
   static void cancelled(void* data, zwlr_data_control_source_v1*) {
     auto* s = static_cast<WaylandPasteboard::Source*>(data);
@@ -123,7 +88,7 @@ bool WaylandPasteboard::set(const std::vector<const char*>& types, std::string b
 }
 
 bool WaylandPasteboard::set_text(const std::string& text) {
-  return set({"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "TEXT", "STRING"}, text);
+  return set(text_mime_types(), text);
 }
 
 bool WaylandPasteboard::set_png(std::string png) { return set({"image/png"}, std::move(png)); }

@@ -61,8 +61,9 @@ struct SeatEvents {
     s.pointer_at_ = at(x, y);
     if (SeatInput* in = s.input_of(s.pointer_surface_)) in->pointer_moved(s.pointer_at_);
   }
-  static void button(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
+  static void button(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button, uint32_t state) {
     WaylandSeat& s = seat(data);
+    s.last_serial_ = serial;
     if (SeatInput* in = s.input_of(s.pointer_surface_))
       in->pointer_button(button, state == WL_POINTER_BUTTON_STATE_PRESSED, s.pointer_at_);
   }
@@ -103,20 +104,24 @@ struct SeatEvents {
     }
     close(fd);
   }
-  static void kb_enter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*) {
+  static void kb_enter(void* data, wl_keyboard*, uint32_t serial, wl_surface* surface, wl_array*) {
     WaylandSeat& s = seat(data);
+    s.holds_keyboard_ = true;
+    s.last_serial_ = serial;
     s.keyboard_surface_ = surface;
     if (SeatInput* in = s.input_of(surface)) in->keyboard_entered();
   }
   static void kb_leave(void* data, wl_keyboard*, uint32_t, wl_surface* surface) {
     WaylandSeat& s = seat(data);
+    s.holds_keyboard_ = false;
     s.repeating_.reset();
     s.repeat_timer_.stop();
     if (s.keyboard_surface_ == surface) s.keyboard_surface_ = nullptr;
     if (SeatInput* in = s.input_of(surface)) in->keyboard_left();
   }
-  static void key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
+  static void key(void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t key, uint32_t state) {
     WaylandSeat& s = seat(data);
+    s.last_serial_ = serial;
     if (state != WL_KEYBOARD_KEY_STATE_PRESSED) {
       if (s.repeating_ == key) {
         s.repeating_.reset();
@@ -187,6 +192,7 @@ void WaylandSeat::capabilities(uint32_t caps) {
     can_release ? wl_keyboard_release(keyboard_) : wl_keyboard_destroy(keyboard_);
     keyboard_ = nullptr;
     keyboard_surface_ = nullptr;
+    holds_keyboard_ = false;
     repeating_.reset();
     repeat_timer_.stop();
   }

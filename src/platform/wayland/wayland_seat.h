@@ -65,6 +65,11 @@ class WaylandSeat {
   }
   // The modifiers held now (Shift, Control/Command, Super, Alt).
   uint64_t modifier_flags() const { return keys_.modifier_flags(); }
+  // Whether the compositor has given this connection the keyboard (from its
+  // enter to its leave, whatever became of the surface), and the serial of
+  // the last key or button it sent: what setting the clipboard takes.
+  bool holds_keyboard() const { return holds_keyboard_; }
+  uint32_t last_input_serial() const { return last_serial_; }
 
  private:
   friend struct SeatEvents;
@@ -91,6 +96,9 @@ class WaylandSeat {
   wl_cursor_theme* cursor_theme_ = nullptr;
   wl_surface* cursor_surface_ = nullptr;
   int cursor_scale_ = 1;
+
+  bool holds_keyboard_ = false;
+  uint32_t last_serial_ = 0;
 
   // The keyboard.
   XkbKeys keys_;
