@@ -9,6 +9,7 @@
 #include "base/service.h"
 #include "platform/application_icons.h"
 #include "platform/portal/portal_bus.h"
+#include "platform/portal/portal_global_shortcuts.h"
 #include "platform/wayland/portal_screenshot_service.h"
 #include "platform/wayland/wayland_core_pasteboard.h"
 #include "platform/wayland/wayland_display.h"
@@ -54,8 +55,13 @@ struct WaylandPlatformServices {
   Service<Pasteboard>::Scoped pasteboard_installed{pasteboard        ? static_cast<Pasteboard*>(pasteboard.get())
                                                    : core_pasteboard ? core_pasteboard.get()
                                                                      : Service<Pasteboard>::get_if()};
+  // The desktop's global shortcuts where its portal has them; elsewhere no
+  // key is ours (the desktop's keyboard settings run `kestrovin --capture`).
+  std::unique_ptr<PortalGlobalShortcuts> portal_shortcuts =
+      portal_bus ? PortalGlobalShortcuts::make(*portal_bus, std::chrono::seconds(5)) : nullptr;
   WaylandKeyGrab key_grab;
-  Service<KeyGrab>::Scoped key_grab_installed{&key_grab};
+  Service<KeyGrab>::Scoped key_grab_installed{portal_shortcuts ? static_cast<KeyGrab*>(portal_shortcuts.get())
+                                                               : &key_grab};
   WaylandScreenSettle screen_settle{*display};
   Service<ScreenSettle>::Scoped screen_settle_installed{&screen_settle};
   // No window list or application icons: the overlay picks no windows here.

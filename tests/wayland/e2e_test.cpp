@@ -282,5 +282,42 @@ TEST_F(WaylandPortalApp, ThePortalsScreenshotIsFrozenDimmedAndCopiedExactly) {
   EXPECT_TRUE(alive_and_answering());
 }
 
+// The desktop's GlobalShortcuts portal (a fake one: Debian's portal has
+// none): the chosen shortcut is offered as the preferred trigger, and its
+// activation starts a capture.
+class WaylandShortcutPortalApp : public WaylandApp {
+ protected:
+  WaylandShortcutPortalApp() {
+    bus_.start_fake_portal();
+    app_env_ = {bus_.client_variable()};
+  }
+  PortalBusSession bus_;
+};
+
+TEST_F(WaylandShortcutPortalApp, TheChosenShortcutIsOfferedAndItsActivationCaptures) {
+  testing::write_file(home_ + "/.config/kestrovin/settings.toml", "hotkey = \"ctrl_shift_2\"\n");
+  app_ = launch({});
+  ASSERT_GT(app_, 0);
+  launched_.push_back(app_);
+  ASSERT_TRUE(WaylandSession::wait_until([&] { return bus_.log().find("BindShortcuts\t") != std::string::npos; }, 20))
+      << bus_.log() << log();
+  const std::vector<std::string> sessions = bus_.sessions();
+  ASSERT_EQ(sessions.size(), 1u) << bus_.log();
+  EXPECT_NE(bus_.log().find("BindShortcuts\t" + sessions[0] + "\tcapture\tdescription=Capture Area\tpreferred_trigger=CTRL+SHIFT+2\n"),
+            std::string::npos)
+      << bus_.log();
+  // Nothing captures until the desktop says the shortcut was pressed.
+  ASSERT_TRUE(bus_.activate(sessions[0], "capture"));
+  ASSERT_TRUE(overlays_shown());
+  ASSERT_TRUE(session_.wtype({"-k", "Escape"}));
+  ASSERT_TRUE(overlays_gone());
+  // And again, for each press.
+  ASSERT_TRUE(bus_.activate(sessions[0], "capture"));
+  ASSERT_TRUE(overlays_shown());
+  ASSERT_TRUE(session_.wtype({"-k", "Escape"}));
+  ASSERT_TRUE(overlays_gone());
+  EXPECT_TRUE(alive_and_answering());
+}
+
 }  // namespace
 }  // namespace kv

@@ -63,6 +63,9 @@ PortalBus::~PortalBus() {
   if (write(wake_fd_, &one, sizeof one) < 0) {
   }
   thread_.join();
+  // Work never run lets go of what it holds while the timers it may cancel
+  // are still there.
+  queue_.clear();
   timers_.clear();
   // Slots still held by others are cut loose from the bus here.
   sd_bus_flush_close_unref(bus_);
