@@ -55,8 +55,9 @@ struct WaylandPlatformServices {
   Service<Pasteboard>::Scoped pasteboard_installed{pasteboard        ? static_cast<Pasteboard*>(pasteboard.get())
                                                    : core_pasteboard ? core_pasteboard.get()
                                                                      : Service<Pasteboard>::get_if()};
-  // The desktop's global shortcuts where its portal has them; elsewhere no
-  // key is ours (the desktop's keyboard settings run `kestrovin --capture`).
+  // The desktop's global shortcuts where its portal has them (asked without
+  // waiting); elsewhere, and until it has answered, no key is ours (the
+  // desktop's keyboard settings run `kestrovin --capture`).
   std::unique_ptr<PortalGlobalShortcuts> portal_shortcuts =
       portal_bus ? PortalGlobalShortcuts::make(*portal_bus, std::chrono::seconds(5)) : nullptr;
   WaylandKeyGrab key_grab;

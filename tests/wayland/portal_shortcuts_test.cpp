@@ -54,8 +54,7 @@ class PortalShortcuts : public ::testing::Test {
 TEST_F(PortalShortcuts, TheChoiceIsOfferedInASessionOfOursAndOnlyItsActivationsCapture) {
   ASSERT_TRUE(portal_);
   shortcuts_ = PortalGlobalShortcuts::make(*portal_, std::chrono::seconds(5));
-  ASSERT_TRUE(shortcuts_) << "the portal has GlobalShortcuts";
-  EXPECT_TRUE(shortcuts_->grabs_keys());
+  ASSERT_TRUE(shortcuts_);
   std::vector<HotKeyId> presses;
   shortcuts_->install_handler([&](const HotKeyEvent& e) {
     if (e.hot_key_id) presses.push_back(*e.hot_key_id);
@@ -64,7 +63,11 @@ TEST_F(PortalShortcuts, TheChoiceIsOfferedInASessionOfOursAndOnlyItsActivationsC
 
   const HotkeyChoice first = hotkey_choice_for_id("cmd_shift_2");
   HotKeyRef ref = 0;
+  // Asked for before the portal has said it has GlobalShortcuts: bound once
+  // it has.
   ASSERT_EQ(shortcuts_->register_hot_key(first.key_code, first.modifiers, {7, 1}, &ref), KeyGrabStatus::ok);
+  ASSERT_TRUE(eventually([&] { return shortcuts_->offered().has_value(); }));
+  EXPECT_TRUE(shortcuts_->grabs_keys());
   ASSERT_TRUE(eventually([&] { return bus_.sessions().size() == 1 && bus_.log().find("BindShortcuts") != std::string::npos; }))
       << bus_.log();
   const std::string session = bus_.sessions()[0];
@@ -109,7 +112,23 @@ TEST(PortalShortcutsWithoutThem, APortalWithoutGlobalShortcutsGivesNone) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
   std::unique_ptr<PortalBus> portal = PortalBus::open();
   ASSERT_TRUE(portal);
-  EXPECT_FALSE(PortalGlobalShortcuts::make(*portal, std::chrono::seconds(5)));
+  testing::FakeDispatch dispatch;
+  Service<Dispatch>::Scoped dispatch_installed{&dispatch};
+  auto shortcuts = PortalGlobalShortcuts::make(*portal, std::chrono::seconds(5));
+  ASSERT_TRUE(shortcuts);
+  // Nothing is grabbed while the portal has not answered, nor after.
+  EXPECT_FALSE(shortcuts->grabs_keys());
+  const HotkeyChoice choice = hotkey_choice_for_id("cmd_shift_2");
+  HotKeyRef ref = 0;
+  EXPECT_EQ(shortcuts->register_hot_key(choice.key_code, choice.modifiers, {7, 1}, &ref), KeyGrabStatus::ok);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!shortcuts->offered() && std::chrono::steady_clock::now() < until) {
+    dispatch.drain_main();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(shortcuts->offered(), false);
+  EXPECT_FALSE(shortcuts->grabs_keys());
+  EXPECT_TRUE(shortcuts->unregister_hot_key(ref));
 }
 
 }  // namespace

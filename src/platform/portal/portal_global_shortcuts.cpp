@@ -3,7 +3,7 @@
 #include <systemd/sd-bus.h>
 
 #include <cstdio>
-#include <future>
+#include <utility>
 #include <vector>
 
 #include "base/service.h"
@@ -35,32 +35,37 @@ std::string portal_owner(sd_bus* bus) {
   return owner;
 }
 
-// The version of the portal's GlobalShortcuts; none when it has none.
-std::optional<uint32_t> global_shortcuts_version(sd_bus* bus, std::chrono::milliseconds wait) {
+// Asks whether the portal has GlobalShortcuts (its version property) and
+// tells `answered` on the bus thread, once: false when it has none, or no
+// answer comes within `wait`.
+BusSlot ask_for_global_shortcuts(sd_bus* bus, std::chrono::milliseconds wait, std::function<void(bool)> answered) {
   sd_bus_message* m = nullptr;
   if (sd_bus_message_new_method_call(bus, &m, kPortalService, kPortalPath, "org.freedesktop.DBus.Properties",
-                                     "Get") < 0)
-    return std::nullopt;
-  std::optional<uint32_t> version;
-  sd_bus_message* reply = nullptr;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
-  if (sd_bus_message_append(m, "ss", kInterface, "version") >= 0 &&
-      sd_bus_call(bus, m, uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(wait).count()), &error,
-                  &reply) >= 0) {
-    uint32_t v = 0;
-    if (sd_bus_message_read(reply, "v", "u", &v) > 0) version = v;
+                                     "Get") < 0) {
+    answered(false);
+    return nullptr;
   }
-  sd_bus_message_unref(reply);
-  sd_bus_message_unref(m);
-  sd_bus_error_free(&error);
-  return version;
+  if (sd_bus_message_append(m, "ss", kInterface, "version") < 0) {
+    sd_bus_message_unref(m);
+    answered(false);
+    return nullptr;
+  }
+  return PortalBus::call(
+      bus, m,
+      [answered](sd_bus_message* reply) {
+        uint32_t version = 0;
+        answered(reply && !bus_error_name(reply) && sd_bus_message_read(reply, "v", "u", &version) > 0);
+      },
+      wait);
 }
 
 }  // namespace
 
-// What the main thread keeps: the press handler.
+// What the main thread keeps: the press handler, and whether the portal
+// has GlobalShortcuts once it has said.
 struct PortalGlobalShortcuts::MainSide {
   std::function<int(const HotKeyEvent&)> handler;
+  std::optional<bool> offered;
 };
 
 // The session and its calls, on the bus thread.
@@ -72,8 +77,29 @@ struct PortalGlobalShortcuts::BusSide {
   std::string session;  // the session handle, once made
   std::shared_ptr<PortalRequest> pending;  // making the session, or binding
   std::optional<HotKeyId> id;              // what a press reports
+  BusSlot asking;                          // whether the portal has GlobalShortcuts
+  std::optional<bool> offered;             // its answer
+  // The combination asked for before the answer came.
+  std::optional<std::pair<std::string, HotKeyId>> wanted;
+
+  void told(sd_bus* b, bool has_them) {
+    offered = has_them;
+    std::weak_ptr<MainSide> weak = main;
+    Service<Dispatch>::get().post_main([weak, has_them] {
+      if (auto side = weak.lock()) side->offered = has_them;
+    });
+    const auto asked = std::exchange(wanted, std::nullopt);
+    if (has_them && asked) bind(b, asked->first, asked->second);
+  }
+
+  // Binds the combination once the portal is known to have GlobalShortcuts.
+  void want(sd_bus* b, const std::string& trigger, HotKeyId hot_key) {
+    if (offered == true) return bind(b, trigger, hot_key);
+    if (!offered) wanted.emplace(trigger, hot_key);
+  }
 
   void close_session(sd_bus* b) {
+    wanted.reset();
     if (pending) pending->close();
     pending.reset();
     if (!session.empty()) {
@@ -169,31 +195,33 @@ struct PortalGlobalShortcuts::BusSide {
 };
 
 std::unique_ptr<PortalGlobalShortcuts> PortalGlobalShortcuts::make(PortalBus& bus, std::chrono::milliseconds wait) {
-  auto answer = std::make_shared<std::promise<bool>>();
-  std::future<bool> offered = answer->get_future();
-  bus.post([answer, wait](sd_bus* b) { answer->set_value(global_shortcuts_version(b, wait).has_value()); });
-  if (offered.wait_for(wait + std::chrono::seconds(1)) != std::future_status::ready || !offered.get()) return nullptr;
-  return std::unique_ptr<PortalGlobalShortcuts>(new PortalGlobalShortcuts(bus));
+  return std::unique_ptr<PortalGlobalShortcuts>(new PortalGlobalShortcuts(bus, wait));
 }
 
-PortalGlobalShortcuts::PortalGlobalShortcuts(PortalBus& bus)
+PortalGlobalShortcuts::PortalGlobalShortcuts(PortalBus& bus, std::chrono::milliseconds wait)
     : bus_(bus), bus_side_(std::make_shared<BusSide>()), main_side_(std::make_shared<MainSide>()) {
   bus_side_->bus = &bus;
   bus_side_->main = main_side_;
   std::shared_ptr<BusSide> side = bus_side_;
-  bus_.post([side](sd_bus* b) {
+  bus_.post([side, wait](sd_bus* b) {
     const std::string rule =
         std::string("type='signal',interface='") + kInterface + "',member='Activated',path='" + kPortalPath + "'";
     BusSide* s = side.get();
     side->activated = PortalBus::match(b, rule, [s](sd_bus_message* m) { s->on_activated(m); });
+    side->asking = ask_for_global_shortcuts(b, wait, [s, b](bool has_them) { s->told(b, has_them); });
   });
 }
+
+bool PortalGlobalShortcuts::grabs_keys() const { return main_side_->offered.value_or(false); }
+
+std::optional<bool> PortalGlobalShortcuts::offered() const { return main_side_->offered; }
 
 PortalGlobalShortcuts::~PortalGlobalShortcuts() {
   // The session ends with us; the bus side goes on the bus's thread.
   std::shared_ptr<BusSide> side = std::move(bus_side_);
   bus_.post([side](sd_bus* b) mutable {
     side->close_session(b);
+    side->asking.reset();
     side->activated.reset();
     side.reset();
   });
@@ -212,7 +240,7 @@ KeyGrabStatus PortalGlobalShortcuts::register_hot_key(uint32_t key_code, uint32_
   current_ = r;
   if (ref) *ref = r;
   std::shared_ptr<BusSide> side = bus_side_;
-  bus_.post([side, trigger = *trigger, id](sd_bus* b) { side->bind(b, trigger, id); });
+  bus_.post([side, trigger = *trigger, id](sd_bus* b) { side->want(b, trigger, id); });
   return KeyGrabStatus::ok;
 }
 

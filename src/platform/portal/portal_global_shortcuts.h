@@ -25,8 +25,10 @@ inline constexpr const char* kPortalShortcutDescription = "Capture Area";
 
 class PortalGlobalShortcuts : public KeyGrab {
  public:
-  // None when the desktop's portal has no GlobalShortcuts (asked once,
-  // waiting at most `wait` for the answer). `bus` outlives it.
+  // Asks the desktop's portal whether it has GlobalShortcuts (an answer
+  // within `wait`, or it has none) without waiting for the answer. Until
+  // it has said so, and where it has none, no key is grabbed (as where no
+  // program can grab keys). `bus` outlives it.
   static std::unique_ptr<PortalGlobalShortcuts> make(PortalBus& bus, std::chrono::milliseconds wait);
   ~PortalGlobalShortcuts() override;
 
@@ -34,18 +36,22 @@ class PortalGlobalShortcuts : public KeyGrab {
   // Dispatch).
   bool install_handler(std::function<int(const HotKeyEvent&)> handler) override;
   // Offers the combination to the desktop in a new session (the session of
-  // an earlier registration is closed): ok at once, the desktop answers
-  // later; unavailable for a key the portal has no name for.
+  // an earlier registration is closed), as soon as the portal is known to
+  // have GlobalShortcuts: ok at once, the desktop answers later;
+  // unavailable for a key the portal has no name for.
   KeyGrabStatus register_hot_key(uint32_t key_code, uint32_t modifiers, HotKeyId id, HotKeyRef* ref) override;
   bool unregister_hot_key(HotKeyRef ref) override;
-  // The desktop binds keys for us here.
-  bool grabs_keys() const override { return true; }
+  // Whether the desktop binds keys for us: once its portal has said it has
+  // GlobalShortcuts.
+  bool grabs_keys() const override;
+  // The portal's answer; none until it came. Main thread.
+  std::optional<bool> offered() const;
 
   struct BusSide;
   struct MainSide;
 
  private:
-  explicit PortalGlobalShortcuts(PortalBus& bus);
+  PortalGlobalShortcuts(PortalBus& bus, std::chrono::milliseconds wait);
 
   PortalBus& bus_;
   std::shared_ptr<BusSide> bus_side_;    // touched on the bus thread only
