@@ -60,7 +60,22 @@ class ScrollCaptureFixture : public ::testing::Test {
   // Waits until the status label reads `text`.
   ::testing::AssertionResult status_becomes(const std::string& text) {
     if (XvfbSession::wait_until([&] { return status() == text; }, 10)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the status reads \"" << status() << "\", not \"" << text << "\"";
+    return ::testing::AssertionFailure() << "the status reads \"" << status() << "\", not \"" << text
+                                         << "\"; the short page window shows " << page_offset_shown();
+  }
+  // Which page row the short page's window shows at the top of its view, read
+  // off the screen (scale 1), for diagnostics.
+  std::string page_offset_shown() {
+    const int y = area_.y + static_cast<int>(sp::kHeaderRows);
+    std::vector<uint32_t> seen;
+    for (uint32_t x = 0; x < sp::kWidth; x += 50) seen.push_back(s.pixel(area_.x + static_cast<int>(x), y));
+    for (uint32_t offset = 0; offset + sp::kViewportRows <= sp::kPageRows; ++offset) {
+      bool all = true;
+      for (size_t i = 0; i < seen.size() && all; ++i)
+        all = seen[i] == sp::window_pixel(static_cast<uint32_t>(i * 50), sp::kHeaderRows, offset);
+      if (all) return "page row " + std::to_string(offset) + " at the top of its view";
+    }
+    return "no page row at the top of its view";
   }
 
   // Drags the page window's area out in an open overlay.
