@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -85,7 +88,8 @@ void WaylandSession::start() {
   log_path_ = temp_dir_ + "/sway.log";
 
   std::ostringstream config;
-  config << "xwayland disable\n";
+  config << "xwayland disable\n"
+            "for_window [app_id=\"^kv-test-window$\"] floating enable, border none\n";
   for (size_t i = 0; i < outputs_.size(); ++i) {
     const WaylandOutputSpec& o = outputs_[i];
     QImage wallpaper(o.width, o.height, QImage::Format_RGB32);
@@ -239,6 +243,39 @@ bool WaylandSession::swaymsg(const std::vector<std::string>& args) const {
   std::vector<std::string> argv{"/usr/bin/swaymsg"};
   argv.insert(argv.end(), args.begin(), args.end());
   return run(argv).status == 0;
+}
+
+pid_t WaylandSession::open_window(const std::vector<std::string>& argv, int x, int y) const {
+  const std::string log = temp_dir_ + "/window-" + std::to_string(++windows_) + ".log";
+  const pid_t pid = spawn_client(argv, {}, log);
+  if (pid <= 0 || argv.size() < 2) return -1;
+  const std::string& title = argv[1];
+  const auto shown = [&] { return read_file(log).find("ready") != std::string::npos && window_rect(title); };
+  if (!wait_until(shown, 20)) return pid;
+  swaymsg({"[title=\"^" + title + "$\"]", "move", "absolute", "position", std::to_string(x), std::to_string(y)});
+  wait_until([&] {
+    const auto r = window_rect(title);
+    return r && (*r)[0] == x && (*r)[1] == y;
+  });
+  return pid;
+}
+
+std::optional<std::array<int, 4>> WaylandSession::window_rect(const std::string& title) const {
+  const CommandOutcome r = run({"/usr/bin/swaymsg", "-r", "-t", "get_tree"});
+  if (r.status != 0) return std::nullopt;
+  std::vector<QJsonObject> todo{QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object()};
+  while (!todo.empty()) {
+    const QJsonObject node = todo.back();
+    todo.pop_back();
+    if (node.value("name").toString().toStdString() == title && node.contains("pid")) {
+      const QJsonObject rect = node.value("rect").toObject();
+      return std::array<int, 4>{rect.value("x").toInt(), rect.value("y").toInt(), rect.value("width").toInt(),
+                                rect.value("height").toInt()};
+    }
+    for (const char* key : {"nodes", "floating_nodes"})
+      for (const QJsonValue& child : node.value(key).toArray()) todo.push_back(child.toObject());
+  }
+  return std::nullopt;
 }
 
 bool WaylandSession::wait_until(const std::function<bool()>& condition, double timeout_seconds) {

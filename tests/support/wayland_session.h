@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -81,6 +82,15 @@ class WaylandSession {
   // A command for sway ("output", "HEADLESS-2", "power", "off").
   bool swaymsg(const std::vector<std::string>& args) const;
 
+  // Starts a window of the tests' own (app id "kv-test-window": sway
+  // makes it float, without borders) from `argv`, whose first argument
+  // after the program is its title, and puts its top-left corner at (x, y)
+  // of the layout (logical points). Its pid once it shows there, or -1.
+  pid_t open_window(const std::vector<std::string>& argv, int x, int y) const;
+  // Where sway has the window titled `title` (layout points, its content):
+  // x, y, width, height; none when it has none.
+  std::optional<std::array<int, 4>> window_rect(const std::string& title) const;
+
   // Polls `condition` every 10 ms until it holds or the timeout passes.
   static bool wait_until(const std::function<bool()>& condition, double timeout_seconds = 10);
 
@@ -94,6 +104,7 @@ class WaylandSession {
   std::vector<std::string> env_;
   pid_t sway_ = -1;
   pid_t keyboard_ = -1;  // wtype holding a virtual keyboard
+  mutable int windows_ = 0;
 };
 
 }  // namespace kv::testing
