@@ -19,6 +19,7 @@
 
 #include "support/files.h"
 #include "support/spawn_logged.h"
+#include "support/wayland_input.h"
 
 extern char** environ;
 
@@ -47,6 +48,27 @@ std::optional<Frame> parse_ppm(const std::string& bytes) {
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + offset);
   for (size_t i = 0; i < f.rgb.size(); ++i, p += 3) f.rgb[i] = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
   return f;
+}
+
+// A cursor theme whose pointers are one clear pixel: a headless output
+// draws the compositor's cursor into its frames, and so into every capture.
+void write_clear_cursor_theme(const std::string& folder) {
+  const auto u32 = [](std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(char(v >> (8 * i)));
+  };
+  // An Xcursor file: its header, one table entry, one 1x1 image.
+  constexpr uint32_t kImage = 0xfffd0002u, kSize = 24;
+  std::string file = "Xcur";
+  u32(file, 16), u32(file, 0x10000), u32(file, 1);
+  u32(file, kImage), u32(file, kSize), u32(file, 16 + 12);
+  for (uint32_t v : {36u, kImage, kSize, 1u, 1u, 1u, 0u, 0u, 0u, 0u}) u32(file, v);
+  const std::string cursors = folder + "/kv-clear/cursors";
+  fs::create_directories(cursors);
+  for (const char* name : {"default", "left_ptr"}) {
+    write_file(cursors + "/" + name, file);
+    ::chmod((cursors + "/" + name).c_str(), 0644);
+  }
+  for (const std::string& dir : {folder, folder + "/kv-clear", cursors}) ::chmod(dir.c_str(), 0755);
 }
 
 }  // namespace
@@ -88,7 +110,9 @@ void WaylandSession::start() {
   log_path_ = temp_dir_ + "/sway.log";
 
   std::ostringstream config;
+  write_clear_cursor_theme(temp_dir_ + "/icons");
   config << "xwayland disable\n"
+            "seat seat0 xcursor_theme kv-clear 24\n"
             "for_window [app_id=\"^kv-test-window$\"] floating enable, border none\n";
   for (size_t i = 0; i < outputs_.size(); ++i) {
     const WaylandOutputSpec& o = outputs_[i];
@@ -113,7 +137,8 @@ void WaylandSession::start() {
                                "WLR_BACKENDS=headless",
                                "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs_.size()),
                                "WLR_LIBINPUT_NO_DEVICES=1",
-                               "WLR_RENDERER=pixman"};
+                               "WLR_RENDERER=pixman",
+                               "XCURSOR_PATH=" + temp_dir_ + "/icons"};
   // No direct scan-out: headless outputs would take a fullscreen window's
   // buffer as it is, and grim would read the frame from before it.
   std::vector<std::string> argv{"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
@@ -141,6 +166,7 @@ void WaylandSession::start() {
   // its keyboard's focus only then, with wtype's first key already down:
   // a virtual keyboard held for the whole session keeps the seat's keyboard
   // (as a real one would), and keys typed later arrive as presses.
+  pointer_ = std::make_unique<VirtualPointer>(*this);
   keyboard_ = spawn_client({"/usr/bin/wtype", "-s", "86400000"});
   if (keyboard_ <= 0) throw std::runtime_error("cannot start wtype");
   // Ready once every output shows its wallpaper (swaybg has drawn).
@@ -159,6 +185,7 @@ void WaylandSession::start() {
 }
 
 void WaylandSession::stop() {
+  pointer_.reset();
   if (keyboard_ > 0) {
     ::kill(keyboard_, SIGKILL);
     ::waitpid(keyboard_, nullptr, 0);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "selftest/run_command.h"
 
 namespace kv::testing {
+
+class VirtualPointer;
 
 struct WaylandOutputSpec {
   int width = 1920, height = 1080;  // device pixels
@@ -73,6 +76,9 @@ class WaylandSession {
   // What output i shows now, in its device pixels (grim); none when it
   // cannot be read.
   std::optional<Frame> grab(size_t i) const;
+  // The session's pointer (made before any client, so that every client
+  // knows it before it is pressed).
+  VirtualPointer& pointer() const { return *pointer_; }
   // Types through a virtual keyboard: wtype's arguments ("-M", "ctrl",
   // "-k", "a", "-m", "ctrl"). False when wtype failed.
   bool wtype(const std::vector<std::string>& args) const;
@@ -104,6 +110,7 @@ class WaylandSession {
   std::vector<std::string> env_;
   pid_t sway_ = -1;
   pid_t keyboard_ = -1;  // wtype holding a virtual keyboard
+  std::unique_ptr<VirtualPointer> pointer_;
   mutable int windows_ = 0;
 };
 

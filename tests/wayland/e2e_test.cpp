@@ -2,12 +2,14 @@
 // the first at scale 2), driven the way a user drives it there: the
 // desktop's shortcut runs `kestrovin --capture`, keys come through a
 // virtual keyboard (wtype), what the outputs show comes back through grim
-// and the clipboard through wl-paste.
+// and the clipboard through wl-paste; the pointer is the session's virtual
+// pointer.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "overlay/draw/draw_overlay.h"
 #include "support/files.h"
 #include "support/portal_bus_session.h"
+#include "support/wayland_input.h"
 #include "support/wayland_session.h"
 
 namespace kv {
@@ -152,16 +155,33 @@ class WaylandApp : public ::testing::Test {
         if (f->at(x, y) != WaylandSession::wallpaper_pixel(i, x, y)) return false;
     return true;
   }
-  // The wallpaper of output i as the program's images hold it (B,G,R,A).
+  // The wallpaper of output i as the program's images hold it (B,G,R,A),
+  // whole or the part at (x, y, width, height) of its device pixels.
   std::vector<uint8_t> wallpaper_bgra(size_t i) const {
     const auto& o = session_.output(i);
+    return wallpaper_bgra(i, 0, 0, o.width, o.height);
+  }
+  std::vector<uint8_t> wallpaper_bgra(size_t i, int x0, int y0, int width, int height) const {
     std::vector<uint8_t> out;
-    for (int y = 0; y < o.height; ++y)
-      for (int x = 0; x < o.width; ++x) {
+    for (int y = y0; y < y0 + height; ++y)
+      for (int x = x0; x < x0 + width; ++x) {
         const uint32_t c = WaylandSession::wallpaper_pixel(i, x, y);
         out.insert(out.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0xff});
       }
     return out;
+  }
+
+  // The next image put on the clipboard (one that differs from `before`;
+  // a read that meets the clipboard changing hands is read again).
+  std::optional<testing::Decoded> copied_image(const std::optional<std::string>& before = std::nullopt) {
+    std::optional<testing::Decoded> image;
+    WaylandSession::wait_until(
+        [&] {
+          const std::optional<std::string> png = session_.clipboard("image/png");
+          return png && png != before && (image = testing::decode_png(*png)).has_value();
+        },
+        20);
+    return image;
   }
 
   WaylandSession session_;
@@ -316,6 +336,39 @@ TEST_F(WaylandShortcutPortalApp, TheChosenShortcutIsOfferedAndItsActivationCaptu
   ASSERT_TRUE(overlays_shown());
   ASSERT_TRUE(session_.wtype({"-k", "Escape"}));
   ASSERT_TRUE(overlays_gone());
+  EXPECT_TRUE(alive_and_answering());
+}
+
+// A drag of the pointer selects from the device pixel it was pressed on to
+// the one it was let go over; at scale 2 the pointer's half points reach
+// the odd device pixels.
+TEST_F(WaylandApp, ADragSelectsExactlyTheDevicePixelsBetweenPressAndRelease) {
+  struct Case {
+    const char* what;
+    size_t output;
+    double from_x, from_y, to_x, to_y;  // layout points
+    int x, y, width, height;            // the output's device pixels
+  } cases[] = {
+      {"scale 2 from odd pixels", 0, 100.5, 60.5, 220, 140.5, 201, 121, 239, 160},
+      {"scale 2 up and left", 0, 400, 300, 310.5, 250, 621, 500, 179, 100},
+      {"scale 1", 1, 1100, 200, 1401, 333, 140, 200, 301, 133},
+  };
+  std::optional<std::string> before;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    press_shortcut();
+    ASSERT_TRUE(overlays_shown());
+    session_.pointer().drag(c.from_x, c.from_y, c.to_x, c.to_y);
+    ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "c", "-m", "ctrl"}));
+    const std::optional<testing::Decoded> copied = copied_image(before);
+    ASSERT_TRUE(copied) << log();
+    before = session_.clipboard("image/png");
+    ASSERT_TRUE(overlays_gone());
+    EXPECT_EQ(copied->width, uint32_t(c.width));
+    EXPECT_EQ(copied->height, uint32_t(c.height));
+    EXPECT_TRUE(copied->bgra == wallpaper_bgra(c.output, c.x, c.y, c.width, c.height))
+        << "the clipboard holds other pixels than the selected ones";
+  }
   EXPECT_TRUE(alive_and_answering());
 }
 
