@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QFont>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -182,6 +185,18 @@ class WaylandApp : public ::testing::Test {
         },
         20);
     return image;
+  }
+
+  // The text on the clipboard once it differs from `before`.
+  std::optional<std::string> copied_text(const std::optional<std::string>& before = std::nullopt) {
+    std::optional<std::string> text;
+    WaylandSession::wait_until(
+        [&] {
+          text = session_.clipboard("text/plain;charset=utf-8");
+          return text && text != before && !text->empty();
+        },
+        30);
+    return text && text != before ? text : std::nullopt;
   }
 
   WaylandSession session_;
@@ -368,6 +383,83 @@ TEST_F(WaylandApp, ADragSelectsExactlyTheDevicePixelsBetweenPressAndRelease) {
     EXPECT_EQ(copied->height, uint32_t(c.height));
     EXPECT_TRUE(copied->bgra == wallpaper_bgra(c.output, c.x, c.y, c.width, c.height))
         << "the clipboard holds other pixels than the selected ones";
+  }
+  EXPECT_TRUE(alive_and_answering());
+}
+
+// Dark lines of text on white, as a PNG file of width x height pixels.
+void write_text_picture(const std::string& file, int width, int height, const std::vector<std::string>& lines,
+                        int pixel_size) {
+  static int argc = 3;
+  static char name[] = "wayland_e2e", platform[] = "-platform", offscreen[] = "offscreen";
+  static char* argv[] = {name, platform, offscreen, nullptr};
+  static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+  (void)app;
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(pixel_size);
+  painter.setFont(font);
+  painter.setPen(QColor(20, 20, 20));
+  int y = pixel_size * 2;
+  for (const std::string& line : lines) {
+    painter.drawText(pixel_size, y, QString::fromStdString(line));
+    y += pixel_size * 2;
+  }
+  painter.end();
+  ASSERT_TRUE(image.save(QString::fromStdString(file)));
+}
+
+// Text read from a window on either output: a drag over it and x put its
+// lines on the clipboard.
+TEST_F(WaylandApp, TextOfADraggedAreaIsReadOntoTheClipboard) {
+  struct Case {
+    const char* what;
+    int scale;
+    int x, y;           // layout points
+    int width, height;  // device pixels
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"scale 2", 2, 100, 80, 1400, 400, {"Morning coffee tastes great", "Seven green parrots fly home"}},
+      {"scale 1", 1, 1100, 150, 900, 260, {"Quiet rivers carry old boats", "Bright lamps warm the kitchen"}},
+  };
+  std::optional<std::string> before;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string title = std::string("Text at ") + c.what, file = home_ + "/" + c.what + ".png";
+    write_text_picture(file, c.width, c.height, c.lines, c.width / 28);
+    const pid_t window =
+        session_.open_window({KV_TEST_WINDOW_PATH, title, std::to_string(c.scale), "picture", file}, c.x, c.y);
+    ASSERT_GT(window, 0);
+    launched_.push_back(window);
+    const auto rect = session_.window_rect(title);
+    ASSERT_TRUE(rect && (*rect)[0] == c.x && (*rect)[1] == c.y) << "the window is not where it was put";
+    // Shown there: its white corner on its output.
+    const size_t output = c.scale == 2 ? 0 : 1;
+    const int corner_x = (c.x - session_.output(output).x) * c.scale + 2, corner_y = c.y * c.scale + 2;
+    ASSERT_TRUE(WaylandSession::wait_until([&] {
+      const auto f = session_.grab(output);
+      return f && f->at(corner_x, corner_y) == 0xffffff;
+    }));
+
+    press_shortcut();
+    // Both outputs frozen and dimmed (their top-left corners, away from
+    // the window).
+    for (size_t i = 0; i < session_.output_count(); ++i)
+      ASSERT_TRUE(WaylandSession::wait_until([&] {
+        const auto f = session_.grab(i);
+        return f && near(f->at(5, 5), dimmed(WaylandSession::wallpaper_pixel(i, 5, 5)), 2);
+      })) << "output " << i;
+    session_.pointer().drag(c.x + 2, c.y + 2, c.x + c.width / c.scale - 2, c.y + c.height / c.scale - 2);
+    ASSERT_TRUE(session_.wtype({"-k", "x"}));
+    const std::optional<std::string> text = copied_text(before);
+    ASSERT_TRUE(text) << log();
+    EXPECT_EQ(*text, c.lines[0] + "\n" + c.lines[1]);
+    before = text;
+    ::kill(window, SIGTERM);
+    ASSERT_TRUE(WaylandSession::wait_until([&] { return !session_.window_rect(title); }));
+    ASSERT_TRUE(overlays_gone());
   }
   EXPECT_TRUE(alive_and_answering());
 }
