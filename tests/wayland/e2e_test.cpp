@@ -12,6 +12,9 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <filesystem>
 #include <string>
@@ -461,6 +464,53 @@ TEST_F(WaylandApp, TextOfADraggedAreaIsReadOntoTheClipboard) {
     ASSERT_TRUE(WaylandSession::wait_until([&] { return !session_.window_rect(title); }));
     ASSERT_TRUE(overlays_gone());
   }
+  EXPECT_TRUE(alive_and_answering());
+}
+
+// The save dialog (Qt's, on Wayland) opens once the overlay has gone;
+// Return takes the proposed name in the save folder, and the file holds
+// exactly the selected pixels.
+TEST_F(WaylandApp, SaveDialogTakesReturnAndWritesExactlyTheSelectedPixels) {
+  const fs::path desktop = fs::path(home_) / "Desktop";
+  fs::create_directories(desktop);
+  press_shortcut();
+  ASSERT_TRUE(overlays_shown());
+  session_.pointer().drag(150.5, 100, 400, 230.5);
+  ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "s", "-m", "ctrl"}));
+  // The dialog: the only window in sway's tree.
+  const auto windows = [&] {
+    const testing::CommandOutcome tree = session_.run({"/usr/bin/swaymsg", "-r", "-t", "get_tree"});
+    std::vector<QJsonObject> todo{QJsonDocument::fromJson(QByteArray::fromStdString(tree.out)).object()};
+    int count = 0;
+    while (!todo.empty()) {
+      const QJsonObject node = todo.back();
+      todo.pop_back();
+      count += node.contains("pid");
+      for (const char* key : {"nodes", "floating_nodes"})
+        for (const QJsonValue& child : node.value(key).toArray()) todo.push_back(child.toObject());
+    }
+    return count;
+  };
+  ASSERT_TRUE(WaylandSession::wait_until([&] { return windows() == 1; }, 20)) << log();
+  ASSERT_TRUE(session_.wtype({"-k", "Return"}));
+  std::optional<fs::path> saved;
+  ASSERT_TRUE(WaylandSession::wait_until(
+      [&] {
+        std::error_code ec;
+        for (const auto& f : fs::directory_iterator(desktop, ec))
+          if (f.path().extension() == ".png") saved = f.path();
+        return saved.has_value();
+      },
+      20))
+      << log();
+  std::optional<testing::Decoded> file;
+  ASSERT_TRUE(WaylandSession::wait_until(
+      [&] { return (file = testing::decode_png(testing::read_file(saved->string()))).has_value(); }, 10));
+  EXPECT_EQ(file->width, 499u);
+  EXPECT_EQ(file->height, 261u);
+  EXPECT_TRUE(file->bgra == wallpaper_bgra(0, 301, 200, 499, 261)) << "the file holds other pixels";
+  EXPECT_TRUE(WaylandSession::wait_until([&] { return windows() == 0; })) << "the dialog stays";
+  EXPECT_TRUE(overlays_gone());
   EXPECT_TRUE(alive_and_answering());
 }
 
