@@ -232,8 +232,15 @@ pid_t WaylandSession::spawn_client(const std::vector<std::string>& argv, const s
       continue;
     env.emplace_back(v);
   }
+  // `extra` wins over the session's own.
+  const auto in_extra = [&](const std::string& e) {
+    const std::string name = e.substr(0, e.find('=') + 1);
+    for (const std::string& x : extra)
+      if (x.starts_with(name)) return true;
+    return false;
+  };
   for (const std::string& e : env_)
-    if (!e.starts_with("-")) env.push_back(e);
+    if (!e.starts_with("-") && !in_extra(e)) env.push_back(e);
   env.insert(env.end(), extra.begin(), extra.end());
   return spawn_logged(argv, env, log, ProcessGroup::inherit);
 }

@@ -67,7 +67,8 @@ class WaylandSession {
 
   // Starts `argv` (its path first) as a client of the session that runs
   // on: this process's environment less the X display, HOME and Qt's
-  // platform, with the session's variables and `extra` ("NAME=value");
+  // platform, with the session's variables and `extra` ("NAME=value",
+  // over the session's own);
   // standard output and error appended to `log`. Its pid, or -1.
   pid_t spawn_client(const std::vector<std::string>& argv, const std::vector<std::string>& extra = {},
                      const std::string& log = "/dev/null") const;

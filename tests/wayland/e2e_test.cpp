@@ -20,10 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "app/capture_coordinator.h"
 #include "output/image_codec.h"
 #include "overlay/draw/draw_overlay.h"
 #include "support/files.h"
 #include "support/portal_bus_session.h"
+#include "support/wayland_capture_refusal.h"
 #include "support/wayland_input.h"
 #include "support/wayland_session.h"
 
@@ -387,6 +389,68 @@ TEST_F(WaylandApp, ADragSelectsExactlyTheDevicePixelsBetweenPressAndRelease) {
     EXPECT_TRUE(copied->bgra == wallpaper_bgra(c.output, c.x, c.y, c.width, c.height))
         << "the clipboard holds other pixels than the selected ones";
   }
+  EXPECT_TRUE(alive_and_answering());
+}
+
+// What differs from the wallpaper on output i: its bounding box (device
+// pixels), none when the output shows only the wallpaper.
+std::optional<std::array<int, 4>> changed_area(const Frame& f, size_t i) {
+  int x0 = f.width, y0 = f.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x)
+      if (f.at(x, y) != WaylandSession::wallpaper_pixel(i, x, y))
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  if (x1 < 0) return std::nullopt;
+  return std::array<int, 4>{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// A compositor that will not copy the outputs gets no overlay: the failure
+// toast says so where the pointer is, and the program runs on.
+TEST_F(WaylandApp, ACaptureTheCompositorRefusesShowsTheFailureToast) {
+  testing::WaylandCaptureRefusal refusal(session_);
+  app_env_ = {"WAYLAND_DISPLAY=" + refusal.socket()};
+  // The pointer low on the first output, away from what the checks below
+  // look at (over an overlay, the program's cursor shows in every frame).
+  session_.pointer().move_to(480, 500);
+  press_shortcut();
+  // The toast: the only change on the pointer's output, which is never
+  // dimmed; read once two frames in a row show it alike (it has faded in).
+  std::optional<Frame> shown, before;
+  std::optional<std::array<int, 4>> toast;
+  ASSERT_TRUE(WaylandSession::wait_until(
+      [&] {
+        before = std::move(shown);
+        shown = session_.grab(0);
+        return shown && before && shown->rgb == before->rgb && (toast = changed_area(*shown, 0)).has_value();
+      },
+      20))
+      << log();
+  const auto [x, y, width, height] = *toast;
+  EXPECT_LT(height, shown->height / 4) << "more than a toast changed";
+  EXPECT_GT(y, shown->height / 2) << "a toast shows near the bottom";
+  // Its text, as the program itself reads it: inside its rounded ends,
+  // light on dark read as dark on light.
+  const int inset_x = height / 4, inset_y = height / 5;
+  QImage image(width - 2 * inset_x, height - 2 * inset_y, QImage::Format_RGB32);
+  for (int row = 0; row < image.height(); ++row)
+    for (int col = 0; col < image.width(); ++col)
+      image.setPixel(col, row, 0xff000000u | shown->at(x + inset_x + col, y + inset_y + row));
+  const std::string file = home_ + "/toast.png";
+  image.invertPixels();
+  ASSERT_TRUE(image.save(QString::fromStdString(file)));
+  const testing::CommandOutcome read = session_.run({KV_APP_PATH, "--ocr-test", file}, 60);
+  std::string text = read.out;
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  EXPECT_EQ(text, kCaptureFailedMessage) << read.err;
+
+  // The toast goes, nothing else came up; once the compositor copies
+  // again, so does the program.
+  for (size_t i = 0; i < session_.output_count(); ++i)
+    EXPECT_TRUE(WaylandSession::wait_until([&] {
+      const std::optional<Frame> f = session_.grab(i);
+      return f && !changed_area(*f, i);
+    })) << "output " << i << " shows more than its wallpaper";
+  refusal.refuse(false);
   EXPECT_TRUE(alive_and_answering());
 }
 
