@@ -4,6 +4,7 @@
 // platform).
 #pragma once
 
+#include <cstdlib>
 #include <memory>
 
 #include "base/service.h"
@@ -12,6 +13,7 @@
 #include "platform/portal/portal_global_shortcuts.h"
 #include "platform/wayland/portal_screenshot_service.h"
 #include "platform/wayland/wayland_core_pasteboard.h"
+#include "platform/wayland/sway_window_list.h"
 #include "platform/wayland/wayland_display.h"
 #include "platform/wayland/wayland_panels.h"
 #include "platform/wayland/wayland_pasteboard.h"
@@ -65,8 +67,9 @@ struct WaylandPlatformServices {
                                                                : &key_grab};
   WaylandScreenSettle screen_settle{*display};
   Service<ScreenSettle>::Scoped screen_settle_installed{&screen_settle};
-  // No window list or application icons: the overlay picks no windows here.
-  Service<WindowList>::Scoped window_list_installed{nullptr};
+  // Windows to pick where sway tells them; no application icons.
+  SwayWindowList window_list{std::getenv("SWAYSOCK") ? std::getenv("SWAYSOCK") : ""};
+  Service<WindowList>::Scoped window_list_installed{&window_list};
   Service<ApplicationIcons>::Scoped application_icons_installed{nullptr};
   // Last: its worker posts to the main queue until it is joined. Where the
   // compositor lets no client copy the screen (GNOME), the portal's

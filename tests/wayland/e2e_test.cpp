@@ -454,6 +454,89 @@ TEST_F(WaylandApp, ACaptureTheCompositorRefusesShowsTheFailureToast) {
   EXPECT_TRUE(alive_and_answering());
 }
 
+// A pattern no two neighbouring pixels of which are alike, as a PNG file.
+std::vector<uint8_t> write_pattern_picture(const std::string& file, int width, int height, uint32_t seed) {
+  std::vector<uint8_t> bgra;
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint32_t c = (uint32_t(x) * 7 + seed) % 251 << 16 | (uint32_t(y) * 5 + seed) % 241 << 8 | uint32_t(x ^ y) % 256;
+      image.setPixel(x, y, 0xff000000u | c);
+      bgra.insert(bgra.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0xff});
+    }
+  EXPECT_TRUE(image.save(QString::fromStdString(file)));
+  return bgra;
+}
+
+// With sway's window list, a click on a window selects exactly its
+// rectangle, on either output, the one in front where two overlap.
+TEST_F(WaylandApp, AClickOnAWindowSelectsExactlyItsRectangle) {
+  struct Case {
+    const char* what;
+    int scale;
+    int x, y;           // layout points
+    int width, height;  // device pixels
+  } cases[] = {{"scale 2", 2, 150, 100, 600, 400}, {"scale 1", 1, 1300, 300, 500, 300}};
+  // Another window partly under each: the click lands on the overlap.
+  std::vector<std::vector<uint8_t>> pictures;
+  std::vector<pid_t> windows;
+  for (const Case& c : cases) {
+    const std::string under = std::string("Under at ") + c.what, file = home_ + "/under " + c.what + ".png";
+    write_pattern_picture(file, 200 * c.scale, 200 * c.scale, 99);
+    const pid_t pid = session_.open_window({KV_TEST_WINDOW_PATH, under, std::to_string(c.scale), "picture", file},
+                                           c.x - 100, c.y - 100);
+    ASSERT_GT(pid, 0);
+    launched_.push_back(pid);
+    windows.push_back(pid);
+  }
+  for (const Case& c : cases) {
+    const std::string title = std::string("Pick at ") + c.what, file = home_ + "/" + c.what + ".png";
+    pictures.push_back(write_pattern_picture(file, c.width, c.height, uint32_t(c.scale)));
+    const pid_t pid =
+        session_.open_window({KV_TEST_WINDOW_PATH, title, std::to_string(c.scale), "picture", file}, c.x, c.y);
+    ASSERT_GT(pid, 0);
+    launched_.push_back(pid);
+    windows.push_back(pid);
+  }
+  std::optional<std::string> before;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const size_t output = c.scale == 2 ? 0 : 1;
+    const int corner_x = (c.x - session_.output(output).x) * c.scale, corner_y = c.y * c.scale;
+    ASSERT_TRUE(WaylandSession::wait_until([&] {
+      const auto f = session_.grab(output);
+      const uint8_t* p = pictures[i].data();
+      return f && f->at(corner_x, corner_y) == (uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+    })) << "the window does not show";
+
+    press_shortcut();
+    for (size_t o = 0; o < session_.output_count(); ++o)
+      ASSERT_TRUE(WaylandSession::wait_until([&] {
+        const auto f = session_.grab(o);
+        return f && near(f->at(5, 5), dimmed(WaylandSession::wallpaper_pixel(o, 5, 5)), 2);
+      })) << "output " << o;
+    session_.pointer().move_to(c.x + 20.5, c.y + 20.5);
+    session_.pointer().move_to(c.x + 30, c.y + 30);
+    session_.pointer().click();
+    ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "c", "-m", "ctrl"}));
+    const std::optional<testing::Decoded> copied = copied_image(before);
+    ASSERT_TRUE(copied) << log();
+    before = session_.clipboard("image/png");
+    EXPECT_EQ(copied->width, uint32_t(c.width));
+    EXPECT_EQ(copied->height, uint32_t(c.height));
+    EXPECT_TRUE(copied->bgra == pictures[i]) << "the clipboard holds other pixels than the window's";
+  }
+  // The windows gone, the program still answers (the pointer low, where
+  // the checks do not look: over the overlay its cursor is in the frames).
+  session_.pointer().move_to(480, 500);
+  for (pid_t pid : windows) ::kill(pid, SIGTERM);
+  for (const Case& c : cases)
+    for (const std::string& title : {std::string("Pick at ") + c.what, std::string("Under at ") + c.what})
+      EXPECT_TRUE(WaylandSession::wait_until([&] { return !session_.window_rect(title); }));
+  EXPECT_TRUE(alive_and_answering());
+}
+
 // Dark lines of text on white, as a PNG file of width x height pixels.
 void write_text_picture(const std::string& file, int width, int height, const std::vector<std::string>& lines,
                         int pixel_size) {
