@@ -34,7 +34,7 @@ void open_captured_overlay(std::vector<ImageRef> images, CaptureJob job) {
     show_toast(kCaptureFailedMessage);
     return;  // the images and the job are released here
   }
-  open_overlay(std::move(images), std::move(job.displays), std::move(job.windows), job.intent);
+  open_overlay(std::move(images), std::move(job.displays), std::move(job.windows), job.intent, job.windows_listed);
 }
 
 }  // namespace
@@ -52,8 +52,9 @@ void start_capture(CaptureIntent intent) {
     slot.value() = active ? active->active_window() : std::nullopt;
   }
   std::vector<DisplayInfo> displays = list_displays();
-  std::vector<WindowInfo> windows = list_capture_windows();
-  capture_displays(displays, CaptureJob{displays, std::move(windows), intent});
+  std::optional<std::vector<WindowInfo>> windows = list_capture_windows();
+  const bool listed = windows.has_value();
+  capture_displays(displays, CaptureJob{displays, std::move(windows).value_or(std::vector<WindowInfo>{}), intent, listed});
 }
 
 std::optional<ActiveWindow::Id> window_active_before_capture() {

@@ -11,11 +11,13 @@
 namespace kv {
 
 // An interactive capture: its displays, the windows the overlay can pick
-// (front-most first) and its intent.
+// (front-most first) and its intent. `windows_listed` is false where the
+// window system tells no windows (the overlay then offers none to pick).
 struct CaptureJob {
   std::vector<DisplayInfo> displays;
   std::vector<WindowInfo> windows;
   CaptureIntent intent = CaptureIntent::Area;
+  bool windows_listed = true;
 };
 
 // The job of the capture self-test: where the first display's image goes,

@@ -44,10 +44,10 @@ std::vector<WindowInfo> filter_capture_windows(const std::vector<WindowListEntry
   return out;
 }
 
-std::vector<WindowInfo> list_capture_windows() {
+std::optional<std::vector<WindowInfo>> list_capture_windows() {
   auto* list = Service<WindowList>::get_if();
   auto entries = list ? list->on_screen_windows() : std::nullopt;
-  if (!entries) return {};
+  if (!entries) return std::nullopt;
   return filter_capture_windows(*entries, static_cast<int64_t>(getpid()));
 }
 

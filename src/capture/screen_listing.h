@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "capture/capture_types.h"
@@ -13,8 +14,9 @@ namespace kv {
 std::vector<DisplayInfo> list_displays();
 // The height of the first screen, 0 without one.
 double primary_screen_height();
-// The windows the overlay can pick, front-most first.
-std::vector<WindowInfo> list_capture_windows();
+// The windows the overlay can pick, front-most first; none when the
+// window system tells no windows at all.
+std::optional<std::vector<WindowInfo>> list_capture_windows();
 // The window-list rules on their own, for a list already read.
 std::vector<WindowInfo> filter_capture_windows(const std::vector<WindowListEntry>& entries, int64_t own_pid);
 

@@ -156,6 +156,9 @@ TEST(HintAndNotice, StandAtTheirPlacesOnTheMouseDisplayOnly) {
 TEST(HintAndNotice, TheHintFollowsTheToolAndIntentAndGoesDuringADrag) {
   EXPECT_EQ(hint_text(Tool::Ruler, CaptureIntent::Text), "Hover to measure. Click to copy. Esc to go back");
   EXPECT_EQ(hint_text(Tool::None, CaptureIntent::Area), "Drag to select. Click a window to grab it. Esc to cancel");
+  // Without a window list nothing can be clicked to grab it.
+  EXPECT_EQ(hint_text(Tool::None, CaptureIntent::Area, false), "Drag to select. Esc to cancel");
+  EXPECT_EQ(hint_text(Tool::None, CaptureIntent::Pin, false), "Select an area to pin on screen");
   EXPECT_EQ(hint_text(Tool::None, CaptureIntent::Text), "Select the text you want to copy");
   EXPECT_EQ(hint_text(Tool::None, CaptureIntent::Pin), "Select an area to pin on screen");
   EXPECT_EQ(hint_text(Tool::None, CaptureIntent::Scroll), "Select the area that scrolls");

@@ -22,6 +22,7 @@
 
 #include "app/capture_coordinator.h"
 #include "output/image_codec.h"
+#include "overlay/editor/frame_geometry.h"
 #include "overlay/draw/draw_overlay.h"
 #include "support/files.h"
 #include "support/portal_bus_session.h"
@@ -202,6 +203,27 @@ class WaylandApp : public ::testing::Test {
         },
         30);
     return text && text != before ? text : std::nullopt;
+  }
+
+  // The text of a pill (a toast, the hint: light on dark, round ends) at
+  // `area` of a frame, as the program itself reads text.
+  std::string pill_text(const Frame& f, const std::array<int, 4>& area) {
+    const auto [x, y, width, height] = area;
+    // Inside its round ends; its light letters made black on white (what
+    // shows through the pill stays out).
+    const int inset_x = height / 4, inset_y = height / 5;
+    QImage image(width - 2 * inset_x, height - 2 * inset_y, QImage::Format_RGB32);
+    for (int row = 0; row < image.height(); ++row)
+      for (int col = 0; col < image.width(); ++col) {
+        const uint32_t c = f.at(x + inset_x + col, y + inset_y + row);
+        const bool letter = std::min({c >> 16 & 0xff, c >> 8 & 0xff, c & 0xff}) > 160;
+        image.setPixel(col, row, letter ? 0xff000000u : 0xffffffffu);
+      }
+    const std::string file = home_ + "/pill.png";
+    if (!image.save(QString::fromStdString(file))) return "(not saved)";
+    std::string text = session_.run({KV_APP_PATH, "--ocr-test", file}, 60).out;
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    return text;
   }
 
   WaylandSession session_;
@@ -392,13 +414,16 @@ TEST_F(WaylandApp, ADragSelectsExactlyTheDevicePixelsBetweenPressAndRelease) {
   EXPECT_TRUE(alive_and_answering());
 }
 
-// What differs from the wallpaper on output i: its bounding box (device
-// pixels), none when the output shows only the wallpaper.
-std::optional<std::array<int, 4>> changed_area(const Frame& f, size_t i) {
+// What differs from the wallpaper on output i (as `looks` compares a shown
+// colour with the wallpaper's) in rows from `from_y` on: its bounding box
+// (device pixels), none when nothing does.
+std::optional<std::array<int, 4>> changed_area(
+    const Frame& f, size_t i, int from_y = 0,
+    const std::function<bool(uint32_t, uint32_t)>& looks = [](uint32_t shown, uint32_t wall) { return shown == wall; }) {
   int x0 = f.width, y0 = f.height, x1 = -1, y1 = -1;
-  for (int y = 0; y < f.height; ++y)
+  for (int y = from_y; y < f.height; ++y)
     for (int x = 0; x < f.width; ++x)
-      if (f.at(x, y) != WaylandSession::wallpaper_pixel(i, x, y))
+      if (!looks(f.at(x, y), WaylandSession::wallpaper_pixel(i, x, y)))
         x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
   if (x1 < 0) return std::nullopt;
   return std::array<int, 4>{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
@@ -425,23 +450,9 @@ TEST_F(WaylandApp, ACaptureTheCompositorRefusesShowsTheFailureToast) {
       },
       20))
       << log();
-  const auto [x, y, width, height] = *toast;
-  EXPECT_LT(height, shown->height / 4) << "more than a toast changed";
-  EXPECT_GT(y, shown->height / 2) << "a toast shows near the bottom";
-  // Its text, as the program itself reads it: inside its rounded ends,
-  // light on dark read as dark on light.
-  const int inset_x = height / 4, inset_y = height / 5;
-  QImage image(width - 2 * inset_x, height - 2 * inset_y, QImage::Format_RGB32);
-  for (int row = 0; row < image.height(); ++row)
-    for (int col = 0; col < image.width(); ++col)
-      image.setPixel(col, row, 0xff000000u | shown->at(x + inset_x + col, y + inset_y + row));
-  const std::string file = home_ + "/toast.png";
-  image.invertPixels();
-  ASSERT_TRUE(image.save(QString::fromStdString(file)));
-  const testing::CommandOutcome read = session_.run({KV_APP_PATH, "--ocr-test", file}, 60);
-  std::string text = read.out;
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-  EXPECT_EQ(text, kCaptureFailedMessage) << read.err;
+  EXPECT_LT((*toast)[3], shown->height / 4) << "more than a toast changed";
+  EXPECT_GT((*toast)[1], shown->height / 2) << "a toast shows near the bottom";
+  EXPECT_EQ(pill_text(*shown, *toast), kCaptureFailedMessage);
 
   // The toast goes, nothing else came up; once the compositor copies
   // again, so does the program.
@@ -534,6 +545,51 @@ TEST_F(WaylandApp, AClickOnAWindowSelectsExactlyItsRectangle) {
   for (const Case& c : cases)
     for (const std::string& title : {std::string("Pick at ") + c.what, std::string("Under at ") + c.what})
       EXPECT_TRUE(WaylandSession::wait_until([&] { return !session_.window_rect(title); }));
+  EXPECT_TRUE(alive_and_answering());
+}
+
+// Where the compositor tells no windows (no sway to ask), none is
+// highlighted under the pointer and the hint says only to drag.
+TEST_F(WaylandApp, WithoutAWindowListNoWindowIsHighlightedAndTheHintSaysToDrag) {
+  const std::string file = home_ + "/alone.png";
+  const std::vector<uint8_t> picture = write_pattern_picture(file, 600, 400, 5);
+  const pid_t window = session_.open_window({KV_TEST_WINDOW_PATH, "Alone", "2", "picture", file}, 150, 100);
+  ASSERT_GT(window, 0);
+  launched_.push_back(window);
+  ASSERT_TRUE(WaylandSession::wait_until([&] {
+    const auto f = session_.grab(0);
+    return f && f->at(300, 200) == (uint32_t(picture[2]) << 16 | uint32_t(picture[1]) << 8 | picture[0]);
+  }));
+  app_env_ = {"SWAYSOCK="};
+  press_shortcut();
+  session_.pointer().move_to(170.5, 120.5);
+  session_.pointer().move_to(180, 130);
+  // The window stays dimmed like the rest (no highlight), and the hint,
+  // the one change below the window, reads as the program's own text.
+  const auto dimmed_window = [&](const Frame& f) {
+    for (int y = 0; y < 400; y += 7)
+      for (int x = y < 120 ? 120 : 0; x < 600; x += 11) {
+        const uint8_t* p = picture.data() + (size_t(y) * 600 + size_t(x)) * 4;
+        if (!near(f.at(300 + x, 200 + y), dimmed(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]), 2)) return false;
+      }
+    return true;
+  };
+  std::optional<Frame> shown, before;
+  std::optional<std::array<int, 4>> hint;
+  ASSERT_TRUE(WaylandSession::wait_until(
+      [&] {
+        before = std::move(shown);
+        shown = session_.grab(0);
+        return shown && before && shown->rgb == before->rgb && dimmed_window(*shown) &&
+               (hint = changed_area(*shown, 0, 700, [](uint32_t s, uint32_t w) { return near(s, dimmed(w), 2); }));
+      },
+      20))
+      << log();
+  EXPECT_EQ(pill_text(*shown, *hint), hint_text(Tool::None, CaptureIntent::Area, false));
+  ASSERT_TRUE(session_.wtype({"-k", "Escape"}));
+  ::kill(window, SIGTERM);
+  ASSERT_TRUE(WaylandSession::wait_until([&] { return !session_.window_rect("Alone"); }));
+  session_.pointer().move_to(480, 500);
   EXPECT_TRUE(alive_and_answering());
 }
 

@@ -98,7 +98,7 @@ void draw_magnifier(QPainter& painter, const OverlayState& state, uint64_t d, Re
 }
 
 void draw_hint(QPainter& painter, const OverlayState& state, Rect bounds) {
-  const std::string_view text = hint_text(state.tool, state.intent);
+  const std::string_view text = hint_text(state.tool, state.intent, state.windows_listed);
   const Point at = hint_origin(measure_text(text, 13), bounds);
   draw_label_pill(painter, text, bounds, at.x, at.y, 13);
 }

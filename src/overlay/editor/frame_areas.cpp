@@ -237,7 +237,7 @@ void add_instruments(FrameLayout& out, const OverlayState& s, uint64_t d, const 
                          Look().add(l).add(uint64_t(p.x)).add(uint64_t(p.y)).value()});
   }
   if (s.drag.mode == DragModeKind::None && !s.selection) {
-    const std::string_view text = hint_text(s.tool, s.intent);
+    const std::string_view text = hint_text(s.tool, s.intent, s.windows_listed);
     out.parts.push_back(
         {FramePart::Hint, {pill(m, text, 13, bounds, hint_origin(m.text_size(text, 13), bounds))}, Look().add(text).value()});
   }

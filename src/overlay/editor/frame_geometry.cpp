@@ -19,7 +19,7 @@ std::string pixel_size_text(double width, double height, double scale) {
          std::to_string(saturating_i64(round_half_away(height * scale)));
 }
 
-std::string_view hint_text(Tool tool, CaptureIntent intent) {
+std::string_view hint_text(Tool tool, CaptureIntent intent, bool windows_listed) {
   if (tool == Tool::Ruler) return "Hover to measure. Click to copy. Esc to go back";
   switch (intent) {
     case CaptureIntent::Text:
@@ -31,7 +31,7 @@ std::string_view hint_text(Tool tool, CaptureIntent intent) {
     case CaptureIntent::Area:
       break;
   }
-  return "Drag to select. Click a window to grab it. Esc to cancel";
+  return windows_listed ? "Drag to select. Click a window to grab it. Esc to cancel" : "Drag to select. Esc to cancel";
 }
 
 Point hint_origin(Size text, Rect bounds) {

@@ -27,8 +27,9 @@ Rect label_pill_rect(Size text_size, Rect bounds, double x, double y);
 // "{w} × {h}": a size in points at `scale`, in whole device pixels.
 std::string pixel_size_text(double width, double height, double scale);
 
-// The hint for the tool and the capture's intent.
-std::string_view hint_text(Tool tool, CaptureIntent intent);
+// The hint for the tool and the capture's intent; a click picks a window
+// only where the window system tells them (`windows_listed`).
+std::string_view hint_text(Tool tool, CaptureIntent intent, bool windows_listed = true);
 
 // Where the hint pill is wanted: centred, its bottom 40 points above the
 // view's bottom edge.

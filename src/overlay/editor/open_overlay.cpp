@@ -16,7 +16,7 @@
 namespace kv {
 
 void open_overlay(std::vector<ImageRef> images, std::vector<DisplayInfo> displays, std::vector<WindowInfo> windows,
-                  CaptureIntent intent) {
+                  CaptureIntent intent, bool windows_listed) {
   const size_t n = std::min(images.size(), displays.size());
   const Settings settings = settings_snapshot();
   const Point mouse_location = Service<Screens>::get().mouse_location();
@@ -47,6 +47,7 @@ void open_overlay(std::vector<ImageRef> images, std::vector<DisplayInfo> display
   }
 
   state.windows = std::move(windows);
+  state.windows_listed = windows_listed;
   state.selection_display = mouse_display;
   state.mouse_display = mouse_display;
   state.mouse = mouse;

@@ -21,8 +21,9 @@ class OverlayViewFactory {
 
 // Covers display i with a panel showing images[i] and an overlay view,
 // builds the overlay state from the settings and the pointer, and gives the
-// keyboard to the display under the pointer. Main thread.
+// keyboard to the display under the pointer. `windows_listed`: whether the
+// window system told its windows at all. Main thread.
 void open_overlay(std::vector<ImageRef> images, std::vector<DisplayInfo> displays, std::vector<WindowInfo> windows,
-                  CaptureIntent intent);
+                  CaptureIntent intent, bool windows_listed = true);
 
 }  // namespace kv

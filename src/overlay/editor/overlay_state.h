@@ -155,6 +155,7 @@ struct OverlayState {
   std::vector<std::shared_ptr<Panel>> panels;
   std::vector<std::shared_ptr<View>> views;
   std::vector<WindowInfo> windows;
+  bool windows_listed = true;  // false: the window system tells none, none to pick
   std::vector<Annotation> annotations;
   std::vector<Annotation> redo;
   std::optional<std::string> notice;
