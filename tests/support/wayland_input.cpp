@@ -1,19 +1,15 @@
 #include "support/wayland_input.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 #include <string_view>
 
 #include "support/wayland_session.h"
-#include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 namespace kv::testing {
@@ -26,7 +22,6 @@ constexpr double kPartsPerPoint = 256;
 struct Globals {
   wl_seat* seat = nullptr;
   zwlr_virtual_pointer_manager_v1* pointers = nullptr;
-  zwp_virtual_keyboard_manager_v1* keyboards = nullptr;
 };
 
 void global(void* data, wl_registry* r, uint32_t name, const char* interface, uint32_t version) {
@@ -37,13 +32,10 @@ void global(void* data, wl_registry* r, uint32_t name, const char* interface, ui
   else if (i == zwlr_virtual_pointer_manager_v1_interface.name)
     g->pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
         wl_registry_bind(r, name, &zwlr_virtual_pointer_manager_v1_interface, std::min(version, 2u)));
-  else if (i == zwp_virtual_keyboard_manager_v1_interface.name)
-    g->keyboards = static_cast<zwp_virtual_keyboard_manager_v1*>(
-        wl_registry_bind(r, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
 }
 void global_remove(void*, wl_registry*, uint32_t) {}
 
-// Connects and binds the seat and the managers.
+// Connects and binds the seat and the manager.
 Globals connect(const WaylandSession& session, wl_display** display) {
   *display = wl_display_connect(session.socket().c_str());
   if (!*display) throw std::runtime_error("cannot connect to the compositor");
@@ -69,7 +61,6 @@ VirtualPointer::VirtualPointer(const WaylandSession& session) {
   const Globals g = connect(session, &display_);
   seat_ = g.seat;
   manager_ = g.pointers;
-  if (g.keyboards) zwp_virtual_keyboard_manager_v1_destroy(g.keyboards);
   if (!manager_) {
     wl_display_disconnect(display_);
     throw std::runtime_error("the compositor offers no virtual pointers");
@@ -142,64 +133,6 @@ void VirtualPointer::scroll(int notches) {
     zwlr_virtual_pointer_v1_frame(pointer_);
   }
   roundtrip();
-}
-
-VirtualKeyboard::VirtualKeyboard(const WaylandSession& session) {
-  const Globals g = connect(session, &display_);
-  seat_ = g.seat;
-  manager_ = g.keyboards;
-  if (g.pointers) zwlr_virtual_pointer_manager_v1_destroy(g.pointers);
-  if (!manager_) {
-    wl_display_disconnect(display_);
-    throw std::runtime_error("the compositor offers no virtual keyboards");
-  }
-  keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(manager_, seat_);
-
-  // A US keymap, handed over in shared memory.
-  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-  const xkb_rule_names names{"evdev", "pc105", "us", "", ""};
-  xkb_keymap* keymap = context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
-  char* text = keymap ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
-  if (keymap) control_mask_ = 1u << xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_CTRL);
-  const size_t size = text ? std::strlen(text) + 1 : 0;
-  const int fd = memfd_create("kv-test-keymap", MFD_CLOEXEC);
-  const bool written = text && fd >= 0 && write(fd, text, size) == ssize_t(size);
-  free(text);
-  if (keymap) xkb_keymap_unref(keymap);
-  if (context) xkb_context_unref(context);
-  if (!written) {
-    if (fd >= 0) close(fd);
-    throw std::runtime_error("cannot make a keymap");
-  }
-  zwp_virtual_keyboard_v1_keymap(keyboard_, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, uint32_t(size));
-  close(fd);
-  wl_display_roundtrip(display_);
-}
-
-VirtualKeyboard::~VirtualKeyboard() {
-  zwp_virtual_keyboard_v1_destroy(keyboard_);
-  zwp_virtual_keyboard_manager_v1_destroy(manager_);
-  wl_seat_destroy(seat_);
-  wl_display_roundtrip(display_);
-  wl_display_disconnect(display_);
-}
-
-void VirtualKeyboard::send(uint32_t key, bool control) {
-  // Virtual keyboards say their modifiers themselves.
-  if (control) zwp_virtual_keyboard_v1_modifiers(keyboard_, control_mask_, 0, 0, 0);
-  zwp_virtual_keyboard_v1_key(keyboard_, ++time_, key, WL_KEYBOARD_KEY_STATE_PRESSED);
-  zwp_virtual_keyboard_v1_key(keyboard_, ++time_, key, WL_KEYBOARD_KEY_STATE_RELEASED);
-  if (control) zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
-}
-
-void VirtualKeyboard::tap(uint32_t key, bool control) {
-  send(key, control);
-  if (wl_display_roundtrip(display_) < 0) throw std::runtime_error("the virtual keyboard's connection broke");
-}
-
-void VirtualKeyboard::tap_now(uint32_t key, bool control) {
-  send(key, control);
-  wl_display_flush(display_);
 }
 
 }  // namespace kv::testing

@@ -1,9 +1,8 @@
-// Input devices of a test's own in a Wayland session: a pointer (wlroots
-// virtual pointer) that moves to exact places of the compositor's layout,
-// fractions of a point included, presses and turns a wheel; and a keyboard
-// (virtual keyboard) that types without starting a program per key. Each
-// holds a connection of its own; every call returns once the compositor
-// has handled it.
+// A pointer of a test's own in a Wayland session (a wlroots virtual
+// pointer) that moves to exact places of the compositor's layout,
+// fractions of a point included, presses and turns a wheel. It holds a
+// connection of its own; every call returns once the compositor has
+// handled it.
 //
 // A client binds a new pointer device only once it hears of it, and a
 // press sent before that is lost to it: the session makes its pointer
@@ -20,8 +19,6 @@ struct wl_display;
 struct wl_seat;
 struct zwlr_virtual_pointer_manager_v1;
 struct zwlr_virtual_pointer_v1;
-struct zwp_virtual_keyboard_manager_v1;
-struct zwp_virtual_keyboard_v1;
 
 namespace kv::testing {
 
@@ -58,34 +55,6 @@ class VirtualPointer {
   zwlr_virtual_pointer_manager_v1* manager_ = nullptr;
   zwlr_virtual_pointer_v1* pointer_ = nullptr;
   double layout_x_ = 0, layout_y_ = 0, layout_width_ = 0, layout_height_ = 0;
-};
-
-class VirtualKeyboard {
- public:
-  // Connects and gives the device a US keymap; throws std::runtime_error
-  // when the compositor offers no virtual keyboards.
-  explicit VirtualKeyboard(const WaylandSession& session);
-  ~VirtualKeyboard();
-  VirtualKeyboard(const VirtualKeyboard&) = delete;
-  VirtualKeyboard& operator=(const VirtualKeyboard&) = delete;
-
-  // Presses and releases a key (an evdev code: KEY_C ...) with Control
-  // held when asked. Returns once the compositor has handled the last
-  // request; nothing is left down.
-  void tap(uint32_t key, bool control = false);
-  // Only sends the requests, without waiting for the compositor: for
-  // timing from the moment the key leaves.
-  void tap_now(uint32_t key, bool control = false);
-
- private:
-  void send(uint32_t key, bool control);
-
-  wl_display* display_ = nullptr;
-  wl_seat* seat_ = nullptr;
-  zwp_virtual_keyboard_manager_v1* manager_ = nullptr;
-  zwp_virtual_keyboard_v1* keyboard_ = nullptr;
-  uint32_t control_mask_ = 0;
-  uint32_t time_ = 0;
 };
 
 }  // namespace kv::testing
