@@ -23,6 +23,7 @@
 #include "app/capture_coordinator.h"
 #include "output/image_codec.h"
 #include "overlay/editor/frame_geometry.h"
+#include "overlay/editor/overlay_state.h"
 #include "overlay/draw/draw_overlay.h"
 #include "support/files.h"
 #include "support/portal_bus_session.h"
@@ -411,6 +412,46 @@ TEST_F(WaylandApp, ADragSelectsExactlyTheDevicePixelsBetweenPressAndRelease) {
     EXPECT_TRUE(copied->bgra == wallpaper_bgra(c.output, c.x, c.y, c.width, c.height))
         << "the clipboard holds other pixels than the selected ones";
   }
+  EXPECT_TRUE(alive_and_answering());
+}
+
+// A mark drawn on a selection of the scale-2 output is in the copied
+// image, in device pixels, and nothing else of the output changes.
+TEST_F(WaylandApp, AMarkDrawnBeforeCopyingIsInTheCopiedDevicePixels) {
+  press_shortcut();
+  ASSERT_TRUE(overlays_shown());
+  // The selection: points (100, 60) to (300, 210), device pixels (200, 120)
+  // 400 x 300.
+  session_.pointer().drag(100, 60, 300, 210);
+  // A rectangle in the fourth colour from points (150, 100) to (250, 170):
+  // (100, 80) to (300, 220) in the image's pixels.
+  ASSERT_TRUE(session_.wtype({"r4"}));
+  session_.pointer().drag(150, 100, 250, 170);
+  ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "c", "-m", "ctrl"}));
+  const std::optional<testing::Decoded> copied = copied_image();
+  ASSERT_TRUE(copied) << log();
+  ASSERT_TRUE(overlays_gone());
+  ASSERT_EQ(copied->width, 400u);
+  ASSERT_EQ(copied->height, 300u);
+  const Rgba green = palette_color(3).rgba;
+  auto channel = [](double v) { return static_cast<int>(std::lround(v * 255)); };
+  auto at = [&](int x, int y, int offset) { return int(copied->bgra[(size_t(y) * copied->width + x) * 4 + offset]); };
+  for (auto [x, y] : {std::pair{200, 80}, {200, 220}, {100, 150}, {300, 150}}) {
+    SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+    EXPECT_NEAR(at(x, y, 2), channel(green.red), 3);
+    EXPECT_NEAR(at(x, y, 1), channel(green.green), 3);
+    EXPECT_NEAR(at(x, y, 0), channel(green.blue), 3);
+  }
+  // Away from the outline the image is the output's own pixels.
+  const std::vector<uint8_t> wall = wallpaper_bgra(0, 200, 120, 400, 300);
+  int changed = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) {
+      const bool near_outline = x >= 90 && x <= 310 && y >= 70 && y <= 230 && !(x > 110 && x < 290 && y > 90 && y < 210);
+      const size_t i = (size_t(y) * 400 + x) * 4;
+      if (!near_outline && !std::equal(wall.begin() + i, wall.begin() + i + 4, copied->bgra.begin() + i)) ++changed;
+    }
+  EXPECT_EQ(changed, 0);
   EXPECT_TRUE(alive_and_answering());
 }
 
