@@ -148,8 +148,9 @@ TEST_F(ScrollCaptureE2E, QuitFromTheTrayMenuEndsTheApplicationDuringACapture) {
       << s.app_log();
 
   ASSERT_NO_FATAL_FAILURE(start_from_menu());
+  ASSERT_TRUE(status_becomes(captured(0)));
+  // Quit while the wheel turns and frames are taken.
   scroll(2);
-  ASSERT_TRUE(status_becomes(captured(2 * sp::kNotchRows)));
   s.open_menu();
   s.xdotool({"key", "Up", "Return"});  // Quit Kestrovin, the last entry
   EXPECT_EQ(s.wait_for_exit(10), 0) << s.app_log();
