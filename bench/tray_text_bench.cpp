@@ -129,7 +129,12 @@ bool maps_library(pid_t pid, const std::string& name) {
 }
 
 kv::testing::XvfbOptions desktop(int width, int height) {
-  return {.width = width, .height = height, .window_manager = true, .tray = true};
+  kv::testing::XvfbOptions o;
+  o.width = width;
+  o.height = height;
+  o.window_manager = true;
+  o.tray = true;
+  return o;
 }
 
 // Launches, waits for the tray icon, then for the memory to settle.

@@ -3,10 +3,8 @@
 // into the clipboard; on a monitor at scale 1 and one at scale 2.
 #include <gtest/gtest.h>
 
-#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 #include <filesystem>
@@ -19,6 +17,7 @@
 #include "e2e/app_session.h"
 #include "output/image_codec.h"
 #include "platform/qt/panel_edge.h"
+#include "support/word_lines.h"
 #include "ui/texts.h"
 
 namespace kv::testing {
@@ -48,19 +47,7 @@ std::vector<uint32_t> text_picture(int w, int h, const std::vector<std::string>&
   static char* argv[] = {name, nullptr};
   static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
   (void)app;
-  QImage image(w, h, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(pixel_size);
-  painter.setFont(font);
-  painter.setPen(QColor(20, 20, 20));
-  int y = pixel_size * 2;
-  for (const std::string& line : lines) {
-    painter.drawText(pixel_size, y, QString::fromStdString(line));
-    y += pixel_size * 2;
-  }
-  painter.end();
+  const QImage image = text_lines_picture(w, h, lines, pixel_size);
   std::vector<uint32_t> out(static_cast<size_t>(w) * h);
   for (int j = 0; j < h; ++j) {
     const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(j));

@@ -1,5 +1,7 @@
 #include "support/word_lines.h"
 
+#include <QFont>
+#include <QPainter>
 #include <QString>
 
 namespace kv::testing {
@@ -29,6 +31,23 @@ std::string next_word_line(uint32_t& seed, const QFontMetricsF& metrics, double 
     if (metrics.horizontalAdvance(QString::fromStdString(next)) > width) return line;
     line = next;
   }
+}
+
+QImage text_lines_picture(int width, int height, const std::vector<std::string>& lines, int pixel_size) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(pixel_size);
+  painter.setFont(font);
+  painter.setPen(QColor(20, 20, 20));
+  int y = pixel_size * 2;
+  for (const std::string& line : lines) {
+    painter.drawText(pixel_size, y, QString::fromStdString(line));
+    y += pixel_size * 2;
+  }
+  painter.end();
+  return image;
 }
 
 }  // namespace kv::testing

@@ -9,13 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,6 +28,7 @@
 #include "support/wayland_capture_refusal.h"
 #include "support/wayland_input.h"
 #include "support/wayland_session.h"
+#include "support/word_lines.h"
 
 namespace kv {
 namespace {
@@ -181,6 +180,26 @@ class WaylandApp : public ::testing::Test {
     return out;
   }
 
+  // The shortcut, Ctrl+A (the output with the keyboard), Ctrl+C: the
+  // clipboard holds exactly `expected`, `width` x `height`, and still does
+  // once the overlay has gone, for any number of pastes.
+  void copy_whole_output(const std::vector<uint8_t>& expected, int width, int height) {
+    press_shortcut();
+    ASSERT_TRUE(overlays_shown());
+    ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "a", "-m", "ctrl"}));
+    ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "c", "-m", "ctrl"}));
+    std::optional<std::string> png;
+    ASSERT_TRUE(WaylandSession::wait_until([&] { return (png = session_.clipboard("image/png")).has_value(); }, 20))
+        << log();
+    ASSERT_TRUE(overlays_gone());
+    const std::optional<testing::Decoded> copied = testing::decode_png(*png);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->width, uint32_t(width));
+    EXPECT_EQ(copied->height, uint32_t(height));
+    EXPECT_TRUE(copied->bgra == expected) << "the clipboard holds other pixels than the output's";
+    EXPECT_EQ(session_.clipboard("image/png"), png);
+  }
+
   // The next image put on the clipboard (one that differs from `before`;
   // a read that meets the clipboard changing hands is read again).
   std::optional<testing::Decoded> copied_image(const std::optional<std::string>& before = std::nullopt) {
@@ -257,21 +276,7 @@ TEST_F(WaylandApp, CopyAndQuickSaveGiveTheOutputsDevicePixels) {
   ASSERT_EQ(o.scale, 2) << "the keyboard's output is the scale-2 one";
 
   // Ctrl+A selects the whole output, Ctrl+C copies it.
-  press_shortcut();
-  ASSERT_TRUE(overlays_shown());
-  ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "a", "-m", "ctrl"}));
-  ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "c", "-m", "ctrl"}));
-  std::optional<std::string> png;
-  ASSERT_TRUE(WaylandSession::wait_until([&] { return (png = session_.clipboard("image/png")).has_value(); }, 20))
-      << log();
-  ASSERT_TRUE(overlays_gone());
-  const std::optional<testing::Decoded> copied = testing::decode_png(*png);
-  ASSERT_TRUE(copied);
-  EXPECT_EQ(copied->width, uint32_t(o.width));
-  EXPECT_EQ(copied->height, uint32_t(o.height));
-  EXPECT_TRUE(copied->bgra == expected) << "the clipboard holds other pixels than the output's";
-  // Still there once the overlay has gone, for any number of pastes.
-  EXPECT_EQ(session_.clipboard("image/png"), png);
+  ASSERT_NO_FATAL_FAILURE(copy_whole_output(expected, o.width, o.height));
 
   // Ctrl+Shift+S writes the same pixels into the save folder.
   ASSERT_TRUE(alive_and_answering());
@@ -327,21 +332,7 @@ class WaylandPortalApp : public WaylandApp {
 TEST_F(WaylandPortalApp, ThePortalsScreenshotIsFrozenDimmedAndCopiedExactly) {
   const std::vector<uint8_t> expected = wallpaper_bgra(0);
   const auto& o = session_.output(0);
-  press_shortcut();
-  ASSERT_TRUE(overlays_shown());
-  ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "a", "-m", "ctrl"}));
-  ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "c", "-m", "ctrl"}));
-  std::optional<std::string> png;
-  ASSERT_TRUE(WaylandSession::wait_until([&] { return (png = session_.clipboard("image/png")).has_value(); }, 20))
-      << log();
-  ASSERT_TRUE(overlays_gone());
-  const std::optional<testing::Decoded> copied = testing::decode_png(*png);
-  ASSERT_TRUE(copied);
-  EXPECT_EQ(copied->width, uint32_t(o.width));
-  EXPECT_EQ(copied->height, uint32_t(o.height));
-  EXPECT_TRUE(copied->bgra == expected) << "the clipboard holds other pixels than the output's";
-  // The copy outlives the overlay that set it.
-  EXPECT_EQ(session_.clipboard("image/png"), png);
+  ASSERT_NO_FATAL_FAILURE(copy_whole_output(expected, o.width, o.height));
   EXPECT_TRUE(alive_and_answering());
 }
 
@@ -642,19 +633,7 @@ void write_text_picture(const std::string& file, int width, int height, const st
   static char* argv[] = {name, platform, offscreen, nullptr};
   static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
   (void)app;
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  QFont font(QStringLiteral("DejaVu Sans"));
-  font.setPixelSize(pixel_size);
-  painter.setFont(font);
-  painter.setPen(QColor(20, 20, 20));
-  int y = pixel_size * 2;
-  for (const std::string& line : lines) {
-    painter.drawText(pixel_size, y, QString::fromStdString(line));
-    y += pixel_size * 2;
-  }
-  painter.end();
+  const QImage image = testing::text_lines_picture(width, height, lines, pixel_size);
   ASSERT_TRUE(image.save(QString::fromStdString(file)));
 }
 
