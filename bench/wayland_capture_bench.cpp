@@ -162,6 +162,19 @@ void BM_CopyWhole4KOutput(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyWhole4KOutput)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// What the copy's figure holds of the tools alone: one wtype typing the
+// key with no overlay open, then one wl-paste listing the types.
+void BM_WtypeAndOneWlPaste(benchmark::State& state) {
+  Setup& s = setup();
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    s.session.wtype({"-M", "ctrl", "-k", "c", "-m", "ctrl"});
+    s.session.run({"/usr/bin/wl-paste", "--list-types"});
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_WtypeAndOneWlPaste)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 
 BENCHMARK_MAIN();
