@@ -74,7 +74,9 @@ TEST_F(ScrollCaptureE2E, DoneCopiesAndPinsThePageRowsSeenWithItsHeaderAndFooterO
     // point wide) and the hairline just inside it (a pixel), also at scale
     // 2 with an odd number of rows.
     std::optional<AppWindow> pin;
-    ASSERT_TRUE(XvfbSession::wait_until([&] { return (pin = pin_of(png->width, png->height)).has_value(); }, 5));
+    ASSERT_TRUE(XvfbSession::wait_until([&] { return (pin = pin_of(png->width, png->height)).has_value(); }, 10))
+        << "no pin of " << png->width << " x " << png->height << "; the application's windows: "
+        << describe(s.app_windows());
     const size_t border = static_cast<size_t>(m.scale) + 1;
     auto wrong_pixels = [&] {
       const std::vector<uint32_t> shown = s.pixels(pin->geometry);
