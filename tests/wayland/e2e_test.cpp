@@ -200,6 +200,26 @@ class WaylandApp : public ::testing::Test {
     EXPECT_EQ(session_.clipboard("image/png"), png);
   }
 
+  // The PNG file that appears in the save folder (Desktop), decoded once it
+  // is whole; none if none comes.
+  std::optional<testing::Decoded> saved_png() {
+    const fs::path desktop = fs::path(home_) / "Desktop";
+    std::optional<fs::path> saved;
+    if (!WaylandSession::wait_until(
+            [&] {
+              std::error_code ec;
+              for (const auto& f : fs::directory_iterator(desktop, ec))
+                if (f.path().extension() == ".png") saved = f.path();
+              return saved.has_value();
+            },
+            20))
+      return std::nullopt;
+    std::optional<testing::Decoded> file;
+    WaylandSession::wait_until(
+        [&] { return (file = testing::decode_png(testing::read_file(saved->string()))).has_value(); }, 10);
+    return file;
+  }
+
   // The next image put on the clipboard (one that differs from `before`;
   // a read that meets the clipboard changing hands is read again).
   std::optional<testing::Decoded> copied_image(const std::optional<std::string>& before = std::nullopt) {
@@ -284,21 +304,9 @@ TEST_F(WaylandApp, CopyAndQuickSaveGiveTheOutputsDevicePixels) {
   ASSERT_TRUE(overlays_shown());
   ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "a", "-m", "ctrl"}));
   ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-M", "shift", "-k", "s", "-m", "shift", "-m", "ctrl"}));
-  const fs::path desktop = fs::path(home_) / "Desktop";
-  std::optional<fs::path> saved;
-  ASSERT_TRUE(WaylandSession::wait_until(
-      [&] {
-        std::error_code ec;
-        for (const auto& f : fs::directory_iterator(desktop, ec))
-          if (f.path().extension() == ".png") saved = f.path();
-        return saved.has_value();
-      },
-      20))
-      << log();
+  const std::optional<testing::Decoded> file = saved_png();
+  ASSERT_TRUE(file) << log();
   ASSERT_TRUE(overlays_gone());
-  std::optional<testing::Decoded> file;
-  ASSERT_TRUE(WaylandSession::wait_until(
-      [&] { return (file = testing::decode_png(testing::read_file(saved->string()))).has_value(); }, 10));
   EXPECT_TRUE(file->bgra == expected) << "the file holds other pixels than the output's";
   EXPECT_TRUE(alive_and_answering());
 }
@@ -716,19 +724,8 @@ TEST_F(WaylandApp, SaveDialogTakesReturnAndWritesExactlyTheSelectedPixels) {
   };
   ASSERT_TRUE(WaylandSession::wait_until([&] { return windows() == 1; }, 20)) << log();
   ASSERT_TRUE(session_.wtype({"-k", "Return"}));
-  std::optional<fs::path> saved;
-  ASSERT_TRUE(WaylandSession::wait_until(
-      [&] {
-        std::error_code ec;
-        for (const auto& f : fs::directory_iterator(desktop, ec))
-          if (f.path().extension() == ".png") saved = f.path();
-        return saved.has_value();
-      },
-      20))
-      << log();
-  std::optional<testing::Decoded> file;
-  ASSERT_TRUE(WaylandSession::wait_until(
-      [&] { return (file = testing::decode_png(testing::read_file(saved->string()))).has_value(); }, 10));
+  const std::optional<testing::Decoded> file = saved_png();
+  ASSERT_TRUE(file) << log();
   EXPECT_EQ(file->width, 499u);
   EXPECT_EQ(file->height, 261u);
   EXPECT_TRUE(file->bgra == wallpaper_bgra(0, 301, 200, 499, 261)) << "the file holds other pixels";
