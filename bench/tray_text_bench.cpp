@@ -128,21 +128,12 @@ bool maps_library(pid_t pid, const std::string& name) {
   return false;
 }
 
-kv::testing::XvfbOptions desktop(int width, int height) {
-  kv::testing::XvfbOptions o;
-  o.width = width;
-  o.height = height;
-  o.window_manager = true;
-  o.tray = true;
-  return o;
-}
-
 // Launches, waits for the tray icon, then for the memory to settle.
 void BM_IdleTray(benchmark::State& state) {
   std::vector<double> rss;
   bool tesseract = false;
   for (auto _ : state) {
-    XvfbSession x(desktop(1920, 1080));
+    XvfbSession x(kv::testing::desktop_session(1920, 1080));
     kv::testing::LaunchedApp app(x, program());
     if (!XvfbSession::wait_until([&] { return has_tray_icon(x); }, 30)) {
       state.SkipWithError("no tray icon");
@@ -210,7 +201,7 @@ void BM_ReadTextOf4KScreen(benchmark::State& state) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static QGuiApplication qt(argc, argv);
   const kv::bench::DenseTextPage page = kv::bench::dense_text_page(3840, 2160);
-  XvfbSession x(desktop(3840, 2160));
+  XvfbSession x(kv::testing::desktop_session(3840, 2160));
   show_on_root(x, page.image);
   kv::testing::LaunchedApp app(x, program());
   if (!XvfbSession::wait_until([&] { return has_tray_icon(x); }, 30)) {
