@@ -479,14 +479,15 @@ TEST_F(WaylandApp, ACaptureTheCompositorRefusesShowsTheFailureToast) {
   session_.pointer().move_to(480, 500);
   press_shortcut();
   // The toast: the only change on the pointer's output, which is never
-  // dimmed; read once two frames in a row show it alike (it has faded in).
-  std::optional<Frame> shown, before;
+  // dimmed. A surface shows whole buffers, so the first frame that has it
+  // has all of it (it is up for less than two seconds: a loaded machine may
+  // take only a frame or two of it).
+  std::optional<Frame> shown;
   std::optional<std::array<int, 4>> toast;
   ASSERT_TRUE(WaylandSession::wait_until(
       [&] {
-        before = std::move(shown);
         shown = session_.grab(0);
-        return shown && before && shown->rgb == before->rgb && (toast = changed_area(*shown, 0)).has_value();
+        return shown && (toast = changed_area(*shown, 0)).has_value();
       },
       20))
       << log();
