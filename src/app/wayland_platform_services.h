@@ -11,6 +11,7 @@
 #include "platform/application_icons.h"
 #include "platform/portal/portal_bus.h"
 #include "platform/portal/portal_global_shortcuts.h"
+#include "platform/wayland/hyprland_window_list.h"
 #include "platform/wayland/portal_screenshot_service.h"
 #include "platform/wayland/wayland_core_pasteboard.h"
 #include "platform/wayland/sway_window_list.h"
@@ -67,9 +68,9 @@ struct WaylandPlatformServices {
                                                                : &key_grab};
   WaylandScreenSettle screen_settle{*display};
   Service<ScreenSettle>::Scoped screen_settle_installed{&screen_settle};
-  // Windows to pick where sway tells them; no application icons.
-  SwayWindowList window_list{std::getenv("SWAYSOCK") ? std::getenv("SWAYSOCK") : ""};
-  Service<WindowList>::Scoped window_list_installed{&window_list};
+  // Windows to pick where the compositor tells them (sway, Hyprland).
+  std::unique_ptr<WindowList> window_list = make_window_list();
+  Service<WindowList>::Scoped window_list_installed{window_list.get()};
   Service<ApplicationIcons>::Scoped application_icons_installed{nullptr};
   // Last: its worker posts to the main queue until it is joined. Where the
   // compositor lets no client copy the screen (GNOME), the portal's
@@ -78,6 +79,12 @@ struct WaylandPlatformServices {
   Service<ScreenshotService>::Scoped screenshots_installed{screenshots.get()};
 
  private:
+  static std::unique_ptr<WindowList> make_window_list() {
+    if (const char* sway = std::getenv("SWAYSOCK"); sway && *sway) return std::make_unique<SwayWindowList>(sway);
+    if (std::string hyprland = HyprlandWindowList::find_socket(); !hyprland.empty())
+      return std::make_unique<HyprlandWindowList>(std::move(hyprland));
+    return nullptr;
+  }
   std::unique_ptr<ScreenshotService> make_screenshots() {
     auto outputs = [d = display.get()] { return d->outputs(); };
     if (display->globals().screencopy()) return std::make_unique<WaylandScreenshotService>(outputs);
