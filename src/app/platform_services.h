@@ -18,7 +18,7 @@
 #include "platform/qt/qt_screen_map.h"
 #include "platform/qt/qt_screens.h"
 #include "platform/qt/qt_status_item.h"
-#include "platform/qt/theme_icon.h"
+#include "platform/qt/app_id_icons.h"
 #include "platform/x11/qt_x11_key_grab.h"
 #include "platform/x11/x11_application_icons.h"
 #include "platform/x11/qt_x11_area_changes.h"
@@ -79,7 +79,7 @@ struct PlatformServices {
   X11WindowList window_list{screen_map.provider()};
   Service<WindowList>::Scoped window_list_installed{&window_list};
   // The window label's icons: 18 points at up to scale 2.
-  X11ApplicationIcons application_icons{[](const std::string& name) { return theme_icon(name, 36); }};
+  X11ApplicationIcons application_icons{[](const std::string& name) { return icon_for_app_id(name, 36); }};
   Service<ApplicationIcons>::Scoped application_icons_installed{&application_icons};
   QtX11ScreenSettle screen_settle{screen_map.provider()};
   Service<ScreenSettle>::Scoped screen_settle_installed{&screen_settle};

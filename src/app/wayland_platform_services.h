@@ -9,6 +9,7 @@
 
 #include "base/service.h"
 #include "platform/application_icons.h"
+#include "platform/qt/app_id_icons.h"
 #include "platform/portal/portal_bus.h"
 #include "platform/portal/portal_global_shortcuts.h"
 #include "platform/wayland/hyprland_window_list.h"
@@ -71,7 +72,9 @@ struct WaylandPlatformServices {
   // Windows to pick where the compositor tells them (sway, Hyprland).
   std::unique_ptr<WindowList> window_list = make_window_list();
   Service<WindowList>::Scoped window_list_installed{window_list.get()};
-  Service<ApplicationIcons>::Scoped application_icons_installed{nullptr};
+  // Icons by the windows' app ids (no window tells its own here).
+  AppIdIcons application_icons;
+  Service<ApplicationIcons>::Scoped application_icons_installed{&application_icons};
   // Last: its worker posts to the main queue until it is joined. Where the
   // compositor lets no client copy the screen (GNOME), the portal's
   // screenshots.
