@@ -16,6 +16,7 @@
 
 #include "platform/wayland/hyprland_clients.h"
 #include "platform/wayland/hyprland_window_list.h"
+#include "wayland/window_list_checks.h"
 
 namespace kv {
 namespace {
@@ -113,14 +114,8 @@ TEST(HyprlandClients, AnswersThatAreNotListsGiveNoListAndOddWindowsLackOnlyWhatT
     SCOPED_TRACE(std::string(clients).substr(0, 20) + " / " + std::string(monitors).substr(0, 20));
     EXPECT_FALSE(windows_of_hyprland(clients, monitors));
   }
-  const auto odd = windows_of_hyprland(R"([{"workspace": {"id": 1}, "pid": 7, "at": [1, "2"]}, 5])",
-                                       R"([{"activeWorkspace": {"id": 1}}])");
-  ASSERT_TRUE(odd);
-  ASSERT_EQ(odd->size(), 1u);
-  EXPECT_EQ((*odd)[0].owner_pid, 7.0);
-  EXPECT_FALSE((*odd)[0].bounds);
-  EXPECT_FALSE((*odd)[0].owner_name);
-  EXPECT_EQ((*odd)[0].title, "");
+  EXPECT_TRUE(only_a_bare_window_of(windows_of_hyprland(R"([{"workspace": {"id": 1}, "pid": 7, "at": [1, "2"]}, 5])",
+                                                     R"([{"activeWorkspace": {"id": 1}}])"), 7));
 }
 
 // A request socket of the tests' own that answers as Hyprland does: one

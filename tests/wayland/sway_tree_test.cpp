@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "wayland/window_list_checks.h"
+
 namespace kv {
 namespace {
 
@@ -100,13 +102,7 @@ TEST(SwayTree, AnswersThatAreNotATreeGiveNoListAndOddWindowsLackOnlyWhatTheyLack
   EXPECT_TRUE(empty->empty());
   // A window without a rectangle, app id or title keeps its place and pid;
   // what it lacks stays unknown (and the capture leaves it out).
-  const auto odd = windows_of_sway_tree(R"({"nodes": [{"pid": 7, "visible": true}]})");
-  ASSERT_TRUE(odd);
-  ASSERT_EQ(odd->size(), 1u);
-  EXPECT_EQ((*odd)[0].owner_pid, 7.0);
-  EXPECT_FALSE((*odd)[0].bounds);
-  EXPECT_FALSE((*odd)[0].owner_name);
-  EXPECT_EQ((*odd)[0].title, "");
+  EXPECT_TRUE(only_a_bare_window_of(windows_of_sway_tree(R"({"nodes": [{"pid": 7, "visible": true}]})"), 7));
 }
 
 }  // namespace
