@@ -9,6 +9,7 @@
 
 #include "base/service.h"
 #include "platform/application_icons.h"
+#include "platform/area_changes.h"
 #include "platform/qt/app_id_icons.h"
 #include "platform/portal/portal_bus.h"
 #include "platform/portal/portal_global_shortcuts.h"
@@ -80,6 +81,9 @@ struct WaylandPlatformServices {
   // screenshots.
   std::unique_ptr<ScreenshotService> screenshots = make_screenshots();
   Service<ScreenshotService>::Scoped screenshots_installed{screenshots.get()};
+  // A scrolling capture's frames follow the compositor's damage where it
+  // copies screens itself; elsewhere (the portal) the frame timer alone.
+  Service<AreaChanges>::Scoped area_changes_installed{dynamic_cast<AreaChanges*>(screenshots.get())};
 
  private:
   static std::unique_ptr<WindowList> make_window_list() {

@@ -51,17 +51,21 @@ std::vector<ImageRef> capture(ScreenshotService& service, const std::vector<Rect
   return out;
 }
 
-// Where an image differs from a frame; empty when it has its exact pixels.
-std::string difference(const ImageRef& image, const Frame& frame) {
+// Where an image differs from the `width` x `height` pixels of a frame at
+// (x0, y0) (the whole frame when width is 0); empty when it has their exact
+// pixels.
+std::string difference(const ImageRef& image, const Frame& frame, int x0 = 0, int y0 = 0, int width = 0,
+                       int height = 0) {
+  if (width == 0) width = frame.width, height = frame.height;
   if (!image) return "no image";
   if (!image->is_bgra_premultiplied()) return "not B,G,R,A";
-  if (int(image->width()) != frame.width || int(image->height()) != frame.height)
+  if (int(image->width()) != width || int(image->height()) != height)
     return "size " + std::to_string(image->width()) + "x" + std::to_string(image->height());
-  for (int y = 0; y < frame.height; ++y)
-    for (int x = 0; x < frame.width; ++x) {
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
       const uint8_t* p = image->bytes() + size_t(y) * image->bytes_per_row() + size_t(x) * 4;
       const uint32_t got = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-      if (got != frame.at(x, y) || p[3] != 0xff)
+      if (got != frame.at(x0 + x, y0 + y) || p[3] != 0xff)
         return "pixel " + std::to_string(x) + "," + std::to_string(y) + " differs";
     }
   return {};
@@ -104,14 +108,33 @@ TEST_F(WaylandCaptureTest, AnImageHeldKeepsItsPixelsWhileLaterCapturesRun) {
   EXPECT_TRUE(std::equal(before.begin(), before.end(), held->bytes()));
 }
 
-TEST_F(WaylandCaptureTest, PartsOfAnOutputAndRequestsThatFitNoOutput) {
-  // One point of the scale-2 output: 2 x 2 device pixels.
-  const ImageRef point = capture(service, {{10, 20, 1, 1}}).front();
-  ASSERT_TRUE(point);
-  EXPECT_EQ(point->width(), 2u);
-  EXPECT_EQ(point->height(), 2u);
-  const uint8_t* p = point->bytes();
-  EXPECT_EQ(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0], WaylandSession::wallpaper_pixel(0, 20, 40));
+// A part of an output comes back as exactly its own device pixels (the
+// compositor copies whole points; at scale 2 a half point is an odd device
+// pixel), whatever else is asked at the same time.
+TEST_F(WaylandCaptureTest, PartsOfAnOutputAreTheirExactDevicePixels) {
+  struct Case {
+    const char* what;
+    Rect capture;  // capture coordinates
+    size_t output;
+    int x, y, width, height;  // the output's device pixels
+  } cases[] = {
+      {"one point at scale 2", {10, 20, 1, 1}, 0, 20, 40, 2, 2},
+      {"half points at scale 2", {100.5, 60.5, 300, 200.5}, 0, 201, 121, 600, 401},
+      {"whole points at scale 2", {400, 300, 123, 45}, 0, 800, 600, 246, 90},
+      {"scale 1", {960 + 333.5, 17, 420, 250}, 1, 334, 17, 420, 250},
+  };
+  std::vector<Rect> rects;
+  for (const Case& c : cases) rects.push_back(c.capture);
+  // Twice: the second time through memory kept from the first.
+  for (int round = 0; round < 2; ++round) {
+    const std::vector<ImageRef> images = capture(service, rects);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      const std::optional<Frame> frame = session.grab(c.output);
+      ASSERT_TRUE(frame);
+      EXPECT_EQ(difference(images[i], *frame, c.x, c.y, c.width, c.height), "") << c.what << ", round " << round;
+    }
+  }
   EXPECT_FALSE(capture(service, {{9000, 0, 10, 10}}).front()) << "beyond every output";
 }
 

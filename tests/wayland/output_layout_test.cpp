@@ -41,21 +41,33 @@ TEST(WaylandOutputLayout, PointsConvertBothWays) {
 
 TEST(WaylandOutputLayout, CaptureRequestsBecomeCopiesOfOneOutput) {
   const auto outputs = layout(-200, 10);
+  // The compositor copies whole points; the request's own device pixels
+  // (rounded as on X11) are cut from that copy.
+  struct Crop {
+    uint32_t x, y, width, height;
+  };
   struct Case {
     const char* what;
     Rect capture;
     std::optional<size_t> output;
     std::optional<Rect> region;
     uint32_t width, height;
+    Crop crop;
   } cases[] = {
-      {"the first output whole", {0, 0, 960, 540}, 0, std::nullopt, 1920, 1080},
-      {"the second output whole", {960, 0, 1920, 1080}, 1, std::nullopt, 1920, 1080},
-      {"a fractional scale", {0, 540, 1280, 720}, 2, std::nullopt, 1920, 1080},
-      {"a point of the first", {0, 0, 1, 1}, 0, Rect{0, 0, 1, 1}, 2, 2},
-      {"a part of the second", {1000.5, 20, 100, 50}, 1, Rect{40, 20, 101, 50}, 100, 50},
-      {"across two: the one it overlaps most", {900, 100, 200, 100}, 1, Rect{0, 100, 140, 100}, 200, 100},
-      {"beyond every output", {5000, 0, 10, 10}, std::nullopt, std::nullopt, 0, 0},
-      {"empty", {0, 0, 0, 10}, std::nullopt, std::nullopt, 0, 0},
+      {"the first output whole", {0, 0, 960, 540}, 0, std::nullopt, 1920, 1080, {0, 0, 1920, 1080}},
+      {"the second output whole", {960, 0, 1920, 1080}, 1, std::nullopt, 1920, 1080, {0, 0, 1920, 1080}},
+      {"a fractional scale", {0, 540, 1280, 720}, 2, std::nullopt, 1920, 1080, {0, 0, 1920, 1080}},
+      {"a point of the first", {0, 0, 1, 1}, 0, Rect{0, 0, 1, 1}, 2, 2, {0, 0, 2, 2}},
+      {"half points at scale 2: odd device pixels", {100.5, 60.5, 50, 20}, 0, Rect{100, 60, 51, 21}, 100, 40,
+       {1, 1, 100, 40}},
+      {"a quarter point at scale 2 rounds half away", {10.25, 3, 4, 2}, 0, Rect{10, 3, 5, 2}, 8, 4, {1, 0, 8, 4}},
+      {"half a point at scale 1 rounds half away", {1000.5, 20, 100, 50}, 1, Rect{41, 20, 100, 50}, 100, 50,
+       {0, 0, 100, 50}},
+      {"a fractional scale's part", {0.5, 540.5, 10, 10}, 2, Rect{0, 0, 11, 11}, 15, 15, {1, 1, 15, 15}},
+      {"across two: the one it overlaps most, cut to it", {900, 100, 200, 100}, 1, Rect{0, 100, 140, 100}, 200, 100,
+       {0, 0, 140, 100}},
+      {"beyond every output", {5000, 0, 10, 10}, std::nullopt, std::nullopt, 0, 0, {}},
+      {"empty", {0, 0, 0, 10}, std::nullopt, std::nullopt, 0, 0, {}},
   };
   for (const Case& c : cases) {
     const std::optional<OutputCopy> copy = output_copy_for(outputs, c.capture);
@@ -65,6 +77,10 @@ TEST(WaylandOutputLayout, CaptureRequestsBecomeCopiesOfOneOutput) {
     EXPECT_EQ(copy->region, c.region) << c.what;
     EXPECT_EQ(copy->width, c.width) << c.what;
     EXPECT_EQ(copy->height, c.height) << c.what;
+    EXPECT_EQ(copy->crop_x, c.crop.x) << c.what;
+    EXPECT_EQ(copy->crop_y, c.crop.y) << c.what;
+    EXPECT_EQ(copy->crop_width, c.crop.width) << c.what;
+    EXPECT_EQ(copy->crop_height, c.crop.height) << c.what;
   }
   EXPECT_FALSE(output_copy_for({}, {0, 0, 10, 10}));
 }

@@ -77,14 +77,24 @@ std::optional<OutputCopy> output_copy_for(const std::vector<WaylandOutput>& outp
   copy.output = *best;
   copy.width = device_length(capture.width, o.scale());
   copy.height = device_length(capture.height, o.scale());
+  copy.crop_width = copy.width, copy.crop_height = copy.height;
   if (wanted == o.logical) return copy;
-  // Whole points of the output, cut to it.
-  const double x0 = std::max(std::floor(wanted.x - o.logical.x), 0.0);
-  const double y0 = std::max(std::floor(wanted.y - o.logical.y), 0.0);
-  const double x1 = std::min(std::ceil(wanted.x + wanted.width - o.logical.x), o.logical.width);
-  const double y1 = std::min(std::ceil(wanted.y + wanted.height - o.logical.y), o.logical.height);
-  if (x1 <= x0 || y1 <= y0) return std::nullopt;
+  // The request's device pixels on the output, cut to it.
+  const double s = o.scale();
+  const double dx = std::round((wanted.x - o.logical.x) * s), dy = std::round((wanted.y - o.logical.y) * s);
+  const double px0 = std::max(dx, 0.0), py0 = std::max(dy, 0.0);
+  const double px1 = std::min(dx + copy.width, double(o.pixel_width));
+  const double py1 = std::min(dy + copy.height, double(o.pixel_height));
+  if (px1 <= px0 || py1 <= py0) return std::nullopt;
+  // The whole points that hold them; the compositor copies point x from
+  // device pixel round(x * scale).
+  const double x0 = std::floor(px0 / s), y0 = std::floor(py0 / s);
+  const double x1 = std::min(std::ceil(px1 / s), o.logical.width), y1 = std::min(std::ceil(py1 / s), o.logical.height);
   copy.region = Rect{x0, y0, x1 - x0, y1 - y0};
+  copy.crop_x = static_cast<uint32_t>(px0 - std::round(x0 * s));
+  copy.crop_y = static_cast<uint32_t>(py0 - std::round(y0 * s));
+  copy.crop_width = static_cast<uint32_t>(px1 - px0);
+  copy.crop_height = static_cast<uint32_t>(py1 - py0);
   return copy;
 }
 

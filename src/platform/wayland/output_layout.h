@@ -46,11 +46,17 @@ struct OutputCopy {
   // The image the request expects: its size in points times the output's
   // scale, rounded.
   uint32_t width = 0, height = 0;
+  // Where the request's device pixels begin in the copy of the region (the
+  // compositor copies whole points), and how many of them lie on the
+  // output: `width` x `height` when the request lies within it.
+  uint32_t crop_x = 0, crop_y = 0, crop_width = 0, crop_height = 0;
 };
 
 // The copy that serves a capture request (capture coordinates: points from
 // the first output's top-left corner, y downward): through the output that
-// contains it, else the one it overlaps most, cut to that output. None when
+// contains it, else the one it overlaps most, cut to that output. Its device
+// pixels are those X11 gives: the origin (point - output origin) x scale
+// and the size points x scale, each rounded half away from zero. None when
 // it touches no output or is empty.
 std::optional<OutputCopy> output_copy_for(const std::vector<WaylandOutput>& outputs, Rect capture);
 

@@ -3,8 +3,9 @@
 // wl_shm buffers of the output's device pixels (where the compositor has
 // no layer shell, windows of our own fullscreen on their outputs, painted
 // the same way); toasts are layer surfaces that take no input, showing
-// what the Qt panel of the same description draws. Every other panel is
-// Qt's own window, as elsewhere.
+// what the Qt panel of the same description draws; so are a scrolling
+// capture's border and control panel (wayland_scroll_panels.h). Every
+// other panel is Qt's own window, as elsewhere.
 #pragma once
 
 #include <memory>

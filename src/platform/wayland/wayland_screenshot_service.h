@@ -10,12 +10,14 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/area_changes.h"
 #include "platform/screenshot.h"
 #include "platform/wayland/output_layout.h"
 
@@ -33,7 +35,13 @@ struct WaylandCaptureOptions {
   std::chrono::milliseconds idle_release{30000};
 };
 
-class WaylandScreenshotService final : public ScreenshotService {
+class DamageWatchState;
+
+// Also the changes in an area: a copy of it that the compositor makes only
+// once something was drawn on its output since the last (copy_with_damage),
+// with where (its damage); one after another, on the same worker, so that
+// nothing is polled while nothing changes.
+class WaylandScreenshotService final : public ScreenshotService, public AreaChanges {
  public:
   explicit WaylandScreenshotService(WaylandOutputsProvider outputs, WaylandCaptureOptions options = {});
   // Ends the worker; requests still waiting complete with none.
@@ -42,18 +50,31 @@ class WaylandScreenshotService final : public ScreenshotService {
   WaylandScreenshotService& operator=(const WaylandScreenshotService&) = delete;
 
   // The completion runs on the worker thread, exactly once: with the
-  // output's pixels (a whole output in its own device pixels), opaque,
+  // request's pixels in its output's device pixels (a whole output, or the
+  // part of one that the compositor copies as a region, the same pixels
+  // the X11 capture gives for the request), opaque,
   // premultiplied B,G,R,A; with none when the request touches no output,
   // there is no compositor or it copies no screens, the compositor refused
   // or did not answer in time.
   void captureImageInRect(Rect rect, std::function<void(ImageRef)> completion) override;
+
+  // `changed` runs on the main queue (Dispatch). None when the area touches
+  // no output, or the compositor copies without damage (before version 2).
+  // The damage the compositor reports is per output and client: one watch
+  // per output at a time.
+  std::unique_ptr<AreaWatch> watch_area(Rect area, std::function<void()> changed) override;
 
  private:
   struct Job {
     std::optional<OutputCopy> copy;
     uint32_t output_global = 0;
     std::function<void(ImageRef)> completion;
+    // A watch instead of a capture: copies with damage until it ends,
+    // `changed` told (from the worker) when one meets its area.
+    std::shared_ptr<DamageWatchState> watch;
+    std::function<void()> changed;
   };
+  void wake();
   class Worker;
   void run();
 
@@ -62,6 +83,7 @@ class WaylandScreenshotService final : public ScreenshotService {
   std::mutex mu_;
   std::deque<Job> queue_;
   int wake_fd_ = -1;
+  std::shared_ptr<const int> wake_fd_owner_;  // closes it once no watch holds it
   bool stopping_ = false;
   std::thread thread_;
 };
