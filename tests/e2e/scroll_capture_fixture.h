@@ -182,18 +182,6 @@ class ScrollCaptureFixture : public ::testing::Test {
   pid_t page_window_ = -1;
 };
 
-// The window's header, the page's rows 0 to `last`, and the footer, as
-// B,G,R,A bytes.
-inline std::vector<uint8_t> expected_capture(uint32_t last, uint32_t (*page_pixel)(uint32_t, uint32_t) = sp::page_pixel) {
-  std::vector<uint8_t> out;
-  auto add = [&](uint32_t rgb) { out.insert(out.end(), {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 255}); };
-  for (uint32_t y = 0; y < sp::kHeaderRows; ++y)
-    for (uint32_t x = 0; x < sp::kWidth; ++x) add(sp::header_pixel(x, y));
-  for (uint32_t r = 0; r <= last; ++r)
-    for (uint32_t x = 0; x < sp::kWidth; ++x) add(page_pixel(x, r));
-  for (uint32_t y = 0; y < sp::kFooterRows; ++y)
-    for (uint32_t x = 0; x < sp::kWidth; ++x) add(sp::footer_pixel(x, y));
-  return out;
-}
+using scroll_page::expected_capture;
 
 }  // namespace kv::testing

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace kv::testing::scroll_page {
 
@@ -58,6 +59,20 @@ inline uint32_t document_pixel(uint32_t x, uint32_t row) {
   const uint32_t v = mix(x, id * 16 + y, 5);
   const bool ink = (mix(x / 6, id, 6) % 4) != 0 && (v % 3) != 0;
   return ink ? 0x202830u + (v & 0x0f0f0f) : kPaper - (v & 0x070707);
+}
+
+// The window's header, the page's rows 0 to `last`, and the footer, as
+// B,G,R,A bytes.
+inline std::vector<uint8_t> expected_capture(uint32_t last, uint32_t (*pixel)(uint32_t, uint32_t) = page_pixel) {
+  std::vector<uint8_t> out;
+  auto add = [&](uint32_t rgb) { out.insert(out.end(), {uint8_t(rgb), uint8_t(rgb >> 8), uint8_t(rgb >> 16), 255}); };
+  for (uint32_t y = 0; y < kHeaderRows; ++y)
+    for (uint32_t x = 0; x < kWidth; ++x) add(header_pixel(x, y));
+  for (uint32_t r = 0; r <= last; ++r)
+    for (uint32_t x = 0; x < kWidth; ++x) add(pixel(x, r));
+  for (uint32_t y = 0; y < kFooterRows; ++y)
+    for (uint32_t x = 0; x < kWidth; ++x) add(footer_pixel(x, y));
+  return out;
 }
 
 }  // namespace kv::testing::scroll_page

@@ -1,11 +1,18 @@
 // A window for the Wayland tests: an ordinary application window (an
 // xdg_toplevel with app id "kv-test-window") drawn from shared memory in
-// the device pixels of an output of SCALE, without a cursor over it,
-// showing a PNG one image pixel per device pixel.
+// the device pixels of an output of SCALE, without a cursor over it.
 //   kv_wayland_test_window TITLE SCALE picture FILE.png
-// The test session makes such windows float without borders; the test
-// places them. Prints "ready" once the compositor has shown its first
-// frame, and runs until it is killed.
+//   kv_wayland_test_window TITLE SCALE page [document NOTCH JUMP]
+// The first shows a PNG one image pixel per device pixel. The second shows
+// the scrolling tests' page (e2e/scroll_page.h): a fixed header, a viewport
+// onto the short page (kNotchRows a wheel notch) or the long document
+// (NOTCH rows a notch, JUMP rows down at once for a press of the side
+// button: a flick too fast to follow), and a fixed footer; a left click
+// moves the page down by a notch, as a scroll bar's arrow does. The test
+// session makes such windows float without borders; the test places them.
+// Prints "ready" once the compositor has shown its first frame, and runs
+// until it is killed.
+#include <linux/input-event-codes.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -17,9 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "e2e/scroll_page.h"
 #include "output/image_codec.h"
 #include "support/files.h"
 #include "xdg-shell-client-protocol.h"
+
+namespace sp = kv::testing::scroll_page;
 
 namespace {
 
@@ -34,7 +44,12 @@ struct Window {
   uint32_t width = 0, height = 0;  // device pixels
   bool configured = false, presented = false, printed = false;
 
-  std::vector<uint32_t> picture;  // 0xRRGGBB, row by row
+  // What it shows: a picture, or the page at `offset`.
+  std::vector<uint32_t> picture;
+  bool page = false, document = false;
+  uint32_t notch = sp::kNotchRows, jump = 0, offset = 0, page_rows = sp::kPageRows;
+  int wheel_steps = 0;
+  double wheel_value = 0;
   bool pending = false;  // to be drawn once a buffer is free
 
   // Two buffers: one may be the compositor's while the other is drawn.
@@ -45,7 +60,11 @@ struct Window {
     bool busy = false;
   } buffers[2];
 
-  uint32_t pixel(uint32_t x, uint32_t y) const { return picture[size_t(y) * width + x]; }
+  uint32_t pixel(uint32_t x, uint32_t y) const {
+    if (!page) return picture[size_t(y) * width + x];
+    if (y < sp::kHeaderRows || y >= sp::kHeaderRows + sp::kViewportRows || !document) return sp::window_pixel(x, y, offset);
+    return sp::document_pixel(x, offset + (y - sp::kHeaderRows));
+  }
   void draw();
 };
 
@@ -114,18 +133,39 @@ void toplevel_close(void*, xdg_toplevel*) {}
 const xdg_toplevel_listener kToplevelListener = {toplevel_configure, toplevel_close, nullptr, nullptr};
 
 // The pointer: no cursor over the window (a headless output would draw it
-// into every copy).
+// into every copy), the wheel scrolls the page.
 void pointer_enter(void*, wl_pointer* p, uint32_t serial, wl_surface*, wl_fixed_t, wl_fixed_t) {
   wl_pointer_set_cursor(p, serial, nullptr, 0, 0);
 }
 void pointer_leave(void*, wl_pointer*, uint32_t, wl_surface*) {}
 void pointer_motion(void*, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t) {}
-void pointer_button(void*, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t) {}
-void pointer_axis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
-void pointer_frame(void*, wl_pointer*) {}
+void pointer_button(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
+  auto* w = static_cast<Window*>(data);
+  if (!w->page || state != WL_POINTER_BUTTON_STATE_PRESSED) return;
+  const uint32_t step = button == BTN_SIDE ? w->jump : button == BTN_LEFT ? w->notch : 0;
+  const uint32_t before = w->offset, max_offset = w->page_rows - sp::kViewportRows;
+  w->offset = std::min(w->offset + step, max_offset);
+  if (w->offset != before) w->draw();
+}
+void pointer_axis(void* data, wl_pointer*, uint32_t, uint32_t axis, wl_fixed_t value) {
+  if (axis == WL_POINTER_AXIS_VERTICAL_SCROLL) static_cast<Window*>(data)->wheel_value += wl_fixed_to_double(value);
+}
+void pointer_frame(void* data, wl_pointer*) {
+  auto* w = static_cast<Window*>(data);
+  int notches = w->wheel_steps != 0 ? w->wheel_steps : int(w->wheel_value / 15);
+  w->wheel_steps = 0;
+  w->wheel_value = 0;
+  if (!w->page || notches == 0) return;
+  const uint32_t before = w->offset, max_offset = w->page_rows - sp::kViewportRows;
+  for (; notches > 0; --notches) w->offset = std::min(w->offset + w->notch, max_offset);
+  for (; notches < 0; ++notches) w->offset = w->offset >= w->notch ? w->offset - w->notch : 0;
+  if (w->offset != before) w->draw();
+}
 void pointer_axis_source(void*, wl_pointer*, uint32_t) {}
 void pointer_axis_stop(void*, wl_pointer*, uint32_t, uint32_t) {}
-void pointer_axis_discrete(void*, wl_pointer*, uint32_t, int32_t) {}
+void pointer_axis_discrete(void* data, wl_pointer*, uint32_t axis, int32_t discrete) {
+  if (axis == WL_POINTER_AXIS_VERTICAL_SCROLL) static_cast<Window*>(data)->wheel_steps += discrete;
+}
 const wl_pointer_listener kPointerListener = {pointer_enter,       pointer_leave,     pointer_motion,
                                               pointer_button,      pointer_axis,      pointer_frame,
                                               pointer_axis_source, pointer_axis_stop, pointer_axis_discrete,
@@ -145,24 +185,39 @@ void seat_name(void*, wl_seat*, const char*) {}
 const wl_seat_listener kSeatListener = {seat_capabilities, seat_name};
 
 int usage() {
-  std::fprintf(stderr, "usage: kv_wayland_test_window TITLE SCALE picture FILE.png\n");
+  std::fprintf(stderr,
+               "usage: kv_wayland_test_window TITLE SCALE picture FILE.png\n"
+               "       kv_wayland_test_window TITLE SCALE page [document NOTCH JUMP]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5 || std::string(argv[3]) != "picture") return usage();
+  if (argc < 4) return usage();
   Window w;
-  const std::string title = argv[1];
+  const std::string title = argv[1], mode = argv[3];
   w.scale = std::max(1, std::atoi(argv[2]));
-  const auto decoded = kv::testing::decode_png(kv::testing::read_file(argv[4]));
-  if (!decoded) return 1;
-  w.width = decoded->width, w.height = decoded->height;
-  w.picture.resize(size_t(w.width) * w.height);
-  for (size_t i = 0; i < w.picture.size(); ++i) {
-    const uint8_t* p = decoded->bgra.data() + i * 4;
-    w.picture[i] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  if (mode == "picture" && argc == 5) {
+    const auto decoded = kv::testing::decode_png(kv::testing::read_file(argv[4]));
+    if (!decoded) return 1;
+    w.width = decoded->width, w.height = decoded->height;
+    w.picture.resize(size_t(w.width) * w.height);
+    for (size_t i = 0; i < w.picture.size(); ++i) {
+      const uint8_t* p = decoded->bgra.data() + i * 4;
+      w.picture[i] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+  } else if (mode == "page" && (argc == 4 || (argc == 7 && std::string(argv[4]) == "document"))) {
+    w.page = true;
+    w.width = sp::kWidth, w.height = sp::kWindowRows;
+    if (argc == 7) {
+      w.document = true;
+      w.notch = uint32_t(std::atoi(argv[5]));
+      w.jump = uint32_t(std::atoi(argv[6]));
+      w.page_rows = sp::kDocumentRows;
+    }
+  } else {
+    return usage();
   }
   if (w.width % w.scale || w.height % w.scale) return usage();
 

@@ -1,0 +1,367 @@
+// Scrolling capture in a Wayland session (headless sway, two outputs, the
+// first at scale 2): a page window of the tests' own scrolls a tall page of
+// known rows under the captured area, by the session's virtual pointer's
+// wheel; the status is read off the screen as the program itself reads
+// text, and what is copied is compared with the page's rows.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/scroll_page.h"
+#include "output/image_codec.h"
+#include "overlay/draw/draw_overlay.h"
+#include "scroll/scroll_status_text.h"
+#include "support/files.h"
+#include "support/wayland_input.h"
+#include "support/wayland_session.h"
+
+namespace kv {
+namespace {
+
+using testing::Frame;
+using testing::WaylandSession;
+namespace fs = std::filesystem;
+namespace sp = testing::scroll_page;
+
+bool dark(uint32_t c) { return std::max({c >> 16 & 0xff, c >> 8 & 0xff, c & 0xff}) < 70; }
+
+// The page window on one output: where it is (layout points) and its scale.
+struct PagePlace {
+  size_t output;
+  int scale;
+  int x, y;
+};
+
+class WaylandScrollCapture : public ::testing::Test {
+ protected:
+  WaylandScrollCapture() {
+    char tmpl[] = "/tmp/kv-wayland-scroll.XXXXXX";
+    if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+    home_ = tmpl;
+    log_ = home_ + "/app.log";
+  }
+  ~WaylandScrollCapture() override {
+    for (pid_t pid : launched_) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(home_, ec);
+  }
+
+  pid_t launch(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{KV_APP_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return session_.spawn_client(argv, {"HOME=" + home_}, log_);
+  }
+  int launch_and_wait(const std::vector<std::string>& args) {
+    const pid_t pid = launch(args);
+    int status = 0;
+    if (pid <= 0 || !WaylandSession::wait_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30)) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // `kestrovin --capture`, as the desktop's shortcut runs it.
+  void press_shortcut() {
+    if (app_ <= 0) {
+      app_ = launch({"--capture"});
+      ASSERT_GT(app_, 0);
+      launched_.push_back(app_);
+    } else {
+      ASSERT_EQ(launch_and_wait({"--capture"}), 0) << log();
+    }
+  }
+  bool app_running() { return app_ > 0 && ::waitpid(app_, nullptr, WNOHANG) == 0; }
+  std::string log() const { return testing::read_file(log_); }
+
+  // What every output shows at its top-left corner now.
+  std::vector<uint32_t> corners() {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < session_.output_count(); ++i) {
+      const auto f = session_.grab(i);
+      out.push_back(f ? f->at(5, 5) : 0);
+    }
+    return out;
+  }
+  // Every output's top-left corner frozen and dimmed (it showed `before`):
+  // the overlays are up.
+  ::testing::AssertionResult overlays_shown(const std::vector<uint32_t>& before) {
+    for (size_t i = 0; i < session_.output_count(); ++i)
+      if (!WaylandSession::wait_until([&] {
+            const auto f = session_.grab(i);
+            if (!f) return false;
+            for (int shift : {0, 8, 16}) {
+              const int want = int(((before[i] >> shift) & 0xff) * (1 - kOverlayDimAlpha) + 0.5);
+              if (std::abs(int((f->at(5, 5) >> shift) & 0xff) - want) > 2) return false;
+            }
+            return true;
+          }, 20))
+        return ::testing::AssertionFailure() << "output " << i << " is not dimmed; log:\n" << log();
+    return ::testing::AssertionSuccess();
+  }
+  ::testing::AssertionResult corners_show(const std::vector<uint32_t>& before) {
+    for (size_t i = 0; i < session_.output_count(); ++i)
+      if (!WaylandSession::wait_until([&] {
+            const auto f = session_.grab(i);
+            return f && f->at(5, 5) == before[i];
+          }, 20))
+        return ::testing::AssertionFailure() << "output " << i << " is still covered; log:\n" << log();
+    return ::testing::AssertionSuccess();
+  }
+  // The program still runs and answers: a capture opens and Escape closes
+  // it again.
+  ::testing::AssertionResult alive_and_answering() {
+    if (!app_running()) return ::testing::AssertionFailure() << "the application ended; log:\n" << log();
+    const std::vector<uint32_t> before = corners();
+    if (launch_and_wait({"--capture"}) != 0) return ::testing::AssertionFailure() << "no answer; log:\n" << log();
+    if (auto shown = overlays_shown(before); !shown) return shown;
+    session_.wtype({"-k", "Escape"});
+    return corners_show(before);
+  }
+
+  // Opens the page window at `place`, its area what the tests capture.
+  void place_page(const PagePlace& place, const std::vector<std::string>& page = {}) {
+    place_ = place;
+    const std::string title = "Scroll page at scale " + std::to_string(place.scale);
+    std::vector<std::string> argv{KV_TEST_WINDOW_PATH, title, std::to_string(place.scale), "page"};
+    argv.insert(argv.end(), page.begin(), page.end());
+    const pid_t pid = session_.open_window(argv, place.x, place.y);
+    ASSERT_GT(pid, 0);
+    launched_.push_back(pid);
+    if (!WaylandSession::wait_until([&] { return shown_offset() == 0u; })) { dump("place"); }
+    ASSERT_TRUE(WaylandSession::wait_until([&] { return shown_offset() == 0u; }))
+        << "the page window does not show where it was put";
+  }
+  void dump(const std::string& name) {
+    for (size_t i = 0; i < 2; ++i) {
+      auto f = session_.grab(i);
+      if (!f) continue;
+      QImage im(f->width, f->height, QImage::Format_RGB32);
+      for (int y = 0; y < f->height; ++y) for (int x = 0; x < f->width; ++x) im.setPixel(x, y, 0xff000000u | f->at(x, y));
+      im.save(QString::fromStdString("/tmp/kvdump-" + name + std::to_string(i) + ".png"));
+    }
+  }
+  // The area's top-left corner in its output's device pixels.
+  int area_x() const { return (place_.x - session_.output(place_.output).x) * place_.scale; }
+  int area_y() const { return (place_.y - session_.output(place_.output).y) * place_.scale; }
+  // The area in layout points.
+  double points(uint32_t device) const { return double(device) / place_.scale; }
+
+  // Which page row the page window shows at the top of its view; none when
+  // the output does not show the page there.
+  std::optional<uint32_t> shown_offset(const std::optional<Frame>& frame = std::nullopt) {
+    const std::optional<Frame> f = frame ? frame : session_.grab(place_.output);
+    if (!f) return std::nullopt;
+    const int y = area_y() + int(sp::kHeaderRows);
+    for (uint32_t offset = 0; offset + sp::kViewportRows <= sp::kPageRows; ++offset) {
+      bool all = true;
+      for (uint32_t x = 3; x < sp::kWidth && all; x += 37)
+        all = f->at(area_x() + int(x), y) == sp::page_pixel(x, offset);
+      if (all) return offset;
+    }
+    return std::nullopt;
+  }
+  ::testing::AssertionResult page_shows(uint32_t offset) {
+    if (WaylandSession::wait_until([&] { return shown_offset() == offset; })) return ::testing::AssertionSuccess();
+    const auto shown = shown_offset();
+    return ::testing::AssertionFailure() << "the page shows row " << (shown ? std::to_string(*shown) : "none")
+                                         << " at the top, not " << offset;
+  }
+
+  // Starts a scrolling capture of the page's area: the shortcut, a drag
+  // over the area, S.
+  void start_capture() {
+    const std::vector<uint32_t> before = corners();
+    press_shortcut();
+    ASSERT_TRUE(overlays_shown(before));
+    session_.pointer().drag(place_.x, place_.y, place_.x + points(sp::kWidth), place_.y + points(sp::kWindowRows));
+    ASSERT_TRUE(session_.wtype({"s"}));
+    ASSERT_TRUE(WaylandSession::wait_until([&] { return controls().has_value(); }, 20))
+        << "no control panel below the area; log:\n"
+        << log();
+  }
+
+  // The control panel: dark, 44 points high, 12 points below the area and
+  // centred under it (output device pixels: x, y, width, height).
+  std::optional<std::array<int, 4>> controls(const std::optional<Frame>& frame = std::nullopt) {
+    const std::optional<Frame> f = frame ? frame : session_.grab(place_.output);
+    if (!f) return std::nullopt;
+    const int s = place_.scale;
+    const int top = area_y() + int(sp::kWindowRows) + 12 * s, middle = top + 40 * s;
+    const int centre = area_x() + int(sp::kWidth) / 2;
+    if (middle >= f->height || !dark(f->at(centre, middle))) return std::nullopt;
+    int left = centre, right = centre;
+    while (left > 0 && dark(f->at(left - 1, middle))) --left;
+    while (right + 1 < f->width && dark(f->at(right + 1, middle))) ++right;
+    if (right - left + 1 < 330 * s) return std::nullopt;
+    return std::array<int, 4>{left, top, right - left + 1, 44 * s};
+  }
+  // The status label's text, read off the screen by the program's own
+  // reader: its light letters made black on white.
+  std::string status() {
+    const std::optional<Frame> f = session_.grab(place_.output);
+    const auto panel = f ? controls(f) : std::nullopt;
+    if (!panel) return "(no control panel)";
+    const int s = place_.scale;
+    const int x0 = (*panel)[0] + 12 * s, x1 = (*panel)[0] + (*panel)[2] - 156 * s;
+    const int y0 = (*panel)[1] + 11 * s, y1 = (*panel)[1] + 33 * s;
+    // Enlarged three times, smoothly, and dark on light: small text reads
+    // better so.
+    const int margin = 12;
+    QImage image(x1 - x0 + 2 * margin, y1 - y0 + 2 * margin, QImage::Format_RGB32);
+    image.fill(0xffffffffu);
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t c = f->at(x, y);
+        const int light = int(std::min({c >> 16 & 0xff, c >> 8 & 0xff, c & 0xff}));
+        const int v = 255 - std::clamp((light - 60) * 255 / 180, 0, 255);
+        image.setPixel(x - x0 + margin, y - y0 + margin, qRgb(v, v, v));
+      }
+    if (s == 1) image = image.scaled(image.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const std::string file = home_ + "/status.png";
+    if (!image.save(QString::fromStdString(file))) return "(not saved)";
+    image.save("/tmp/kvstatus.png");
+    std::string text = session_.run({KV_APP_PATH, "--ocr-test", file}, 60).out;
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+    return text;
+  }
+  // Waits until the status reads `rows` captured.
+  ::testing::AssertionResult captured(uint32_t rows) {
+    const std::string want = scroll_status_text(ScrollFrameOutcome::Appended, rows);
+    std::string last;
+    if (WaylandSession::wait_until([&] { return (last = status()) == want; }, 30)) return ::testing::AssertionSuccess();
+    const auto shown = shown_offset();
+    return ::testing::AssertionFailure() << "the status reads \"" << last << "\", not \"" << want
+                                         << "\"; the page shows row " << (shown ? std::to_string(*shown) : "none")
+                                         << " at the top";
+  }
+
+  // Clicks a button of the control panel: they sit at its right end (Done
+  // 10 points from the edge, Cancel 4 points before it, 70 points wide).
+  void click_from_right(int from_right) {
+    const auto panel = controls();
+    ASSERT_TRUE(panel);
+    const auto& o = session_.output(place_.output);
+    const double x = o.x + points(uint32_t((*panel)[0] + (*panel)[2])) - from_right;
+    const double y = o.y + points(uint32_t((*panel)[1])) + 22;
+    session_.pointer().move_to(x, y);
+    session_.pointer().click();
+  }
+  void click_done() { click_from_right(10 + 35); }
+  void click_cancel() { click_from_right(10 + 70 + 4 + 35); }
+  // The border and the control panel have gone: the output shows the page
+  // window on the wallpaper around it, nothing else.
+  ::testing::AssertionResult panels_gone() {
+    if (WaylandSession::wait_until([&] {
+          const auto f = session_.grab(place_.output);
+          if (!f || controls(f)) return false;
+          // The red line 3 points left of the area.
+          const int x = area_x() - 3 * place_.scale, y = area_y() + 100;
+          return f->at(x, y) == WaylandSession::wallpaper_pixel(place_.output, x, y);
+        }))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the border or the control panel is still on the screen";
+  }
+
+  // The next image put on the clipboard (one that differs from `before`);
+  // none if none comes.
+  std::optional<testing::Decoded> copied_image(const std::optional<std::string>& before = std::nullopt) {
+    std::optional<testing::Decoded> image;
+    WaylandSession::wait_until(
+        [&] {
+          const std::optional<std::string> png = session_.clipboard("image/png");
+          return png && png != before && (image = testing::decode_png(*png)).has_value();
+        },
+        20);
+    return image;
+  }
+
+  // Turns the wheel over the page, a notch at a time, each notch shown
+  // before the next (`fast`: all at once).
+  void scroll(int notches, bool fast = false) {
+    session_.pointer().move_to(place_.x + points(sp::kWidth) / 2, place_.y + points(sp::kWindowRows) / 2);
+    if (fast) return session_.pointer().scroll(notches);
+    for (int i = 0; i < std::abs(notches); ++i) {
+      const std::optional<uint32_t> before = shown_offset();
+      session_.pointer().scroll(notches > 0 ? 1 : -1);
+      WaylandSession::wait_until([&] { return shown_offset() != before; });
+    }
+  }
+
+  WaylandSession session_;
+  std::string home_, log_;
+  std::vector<pid_t> launched_;
+  pid_t app_ = -1;
+  PagePlace place_{};
+};
+
+// Done copies the page's rows seen, each once, with its header and footer
+// once, at scale 2 and at scale 1; the wheel over the area scrolled the
+// page beneath the border, slowly and fast, and a click there reached it.
+TEST_F(WaylandScrollCapture, DoneCopiesThePageRowsSeenEachOnce) {
+  const PagePlace places[] = {{1, 1, 960 + 300, 150}, {0, 2, 200, 100}};
+  for (const PagePlace& place : places) {
+    SCOPED_TRACE("scale " + std::to_string(place.scale));
+    // Both scales give the same device pixels: the clipboard is emptied
+    // first.
+    ASSERT_EQ(session_.run({"/usr/bin/wl-copy", "--clear"}).status, 0);
+    ASSERT_NO_FATAL_FAILURE(place_page(place));
+    ASSERT_NO_FATAL_FAILURE(start_capture());
+    ASSERT_TRUE(captured(sp::kWindowRows));
+    // The red line 3 points outside the area, 1.5 points clear of it.
+    {
+      const auto f = session_.grab(place.output);
+      ASSERT_TRUE(f);
+      EXPECT_EQ(f->at(area_x() - 3 * place.scale, area_y() + 100), 0xFF3B30u) << "the red line left of the area";
+      EXPECT_EQ(f->at(area_x() + int(sp::kWidth) - 1 + 3 * place.scale, area_y() + 100), 0xFF3B30u)
+          << "the red line right of the area";
+    }
+
+    // Down a notch at a time (1, 3, 2), back up 2 (nothing new), a click on
+    // the page (a notch down), then fast: 5 and 4 notches at once.
+    uint32_t offset = 0, furthest = 0;
+    auto moved = [&](int notches) {
+      offset = uint32_t(int(offset) + notches * int(sp::kNotchRows));
+      furthest = std::max(furthest, offset);
+    };
+    for (int notches : {1, 3, 2, -2}) {
+      scroll(notches);
+      moved(notches);
+      ASSERT_TRUE(page_shows(offset));
+      ASSERT_TRUE(captured(sp::kWindowRows + furthest)) << "after " << notches << " notches";
+    }
+    session_.pointer().click();
+    moved(1);
+    ASSERT_TRUE(page_shows(offset)) << "the click reached the page through the border";
+    ASSERT_TRUE(captured(sp::kWindowRows + furthest));
+    for (int notches : {5, 4}) {
+      scroll(notches, true);
+      moved(notches);
+    }
+    ASSERT_TRUE(page_shows(offset));
+    ASSERT_TRUE(captured(sp::kWindowRows + furthest));
+
+    dump("before-done");
+    click_done();
+    ASSERT_TRUE(panels_gone());
+    dump("after-done");
+    const std::optional<testing::Decoded> png = copied_image();
+    ASSERT_TRUE(png) << log();
+    const uint32_t last = furthest + sp::kViewportRows - 1;
+    ASSERT_EQ(png->width, sp::kWidth);
+    ASSERT_EQ(png->height, sp::kHeaderRows + last + 1 + sp::kFooterRows);
+    EXPECT_TRUE(png->bgra == sp::expected_capture(last)) << "the header once, page rows 0 to " << last << ", the footer once";
+    EXPECT_TRUE(alive_and_answering());
+  }
+}
+
+}  // namespace
+}  // namespace kv
