@@ -136,18 +136,8 @@ class WaylandScrollCapture : public ::testing::Test {
     const pid_t pid = session_.open_window(argv, place.x, place.y);
     ASSERT_GT(pid, 0);
     launched_.push_back(pid);
-    if (!WaylandSession::wait_until([&] { return shown_offset() == 0u; })) { dump("place"); }
     ASSERT_TRUE(WaylandSession::wait_until([&] { return shown_offset() == 0u; }))
         << "the page window does not show where it was put";
-  }
-  void dump(const std::string& name) {
-    for (size_t i = 0; i < 2; ++i) {
-      auto f = session_.grab(i);
-      if (!f) continue;
-      QImage im(f->width, f->height, QImage::Format_RGB32);
-      for (int y = 0; y < f->height; ++y) for (int x = 0; x < f->width; ++x) im.setPixel(x, y, 0xff000000u | f->at(x, y));
-      im.save(QString::fromStdString("/tmp/kvdump-" + name + std::to_string(i) + ".png"));
-    }
   }
   // The area's top-left corner in its output's device pixels.
   int area_x() const { return (place_.x - session_.output(place_.output).x) * place_.scale; }
@@ -228,7 +218,6 @@ class WaylandScrollCapture : public ::testing::Test {
     if (s == 1) image = image.scaled(image.size() * 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const std::string file = home_ + "/status.png";
     if (!image.save(QString::fromStdString(file))) return "(not saved)";
-    image.save("/tmp/kvstatus.png");
     std::string text = session_.run({KV_APP_PATH, "--ocr-test", file}, 60).out;
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
     return text;
@@ -349,10 +338,8 @@ TEST_F(WaylandScrollCapture, DoneCopiesThePageRowsSeenEachOnce) {
     ASSERT_TRUE(page_shows(offset));
     ASSERT_TRUE(captured(sp::kWindowRows + furthest));
 
-    dump("before-done");
     click_done();
     ASSERT_TRUE(panels_gone());
-    dump("after-done");
     const std::optional<testing::Decoded> png = copied_image();
     ASSERT_TRUE(png) << log();
     const uint32_t last = furthest + sp::kViewportRows - 1;
@@ -361,6 +348,42 @@ TEST_F(WaylandScrollCapture, DoneCopiesThePageRowsSeenEachOnce) {
     EXPECT_TRUE(png->bgra == sp::expected_capture(last)) << "the header once, page rows 0 to " << last << ", the footer once";
     EXPECT_TRUE(alive_and_answering());
   }
+}
+
+// Cancel copies nothing and leaves no border or panel; the shortcut during
+// a capture finishes it (it starts no new one) and copies what was seen.
+TEST_F(WaylandScrollCapture, CancelCopiesNothingAndTheShortcutFinishes) {
+  ASSERT_EQ(session_.run({"/usr/bin/wl-copy", "--clear"}).status, 0);
+  ASSERT_NO_FATAL_FAILURE(place_page({0, 2, 150, 80}));
+  ASSERT_NO_FATAL_FAILURE(start_capture());
+  ASSERT_TRUE(captured(sp::kWindowRows));
+  scroll(3);
+  ASSERT_TRUE(captured(sp::kWindowRows + 3 * sp::kNotchRows));
+  click_cancel();
+  ASSERT_TRUE(panels_gone());
+  EXPECT_TRUE(alive_and_answering());
+  EXPECT_FALSE(session_.clipboard("image/png")) << "nothing copied";
+
+  // The page goes on from where it is: its rows from there on.
+  ASSERT_NO_FATAL_FAILURE(start_capture());
+  ASSERT_TRUE(captured(sp::kWindowRows));
+  scroll(2);
+  ASSERT_TRUE(captured(sp::kWindowRows + 2 * sp::kNotchRows));
+  const std::vector<uint32_t> before = corners();
+  press_shortcut();
+  ASSERT_TRUE(panels_gone());
+  const std::optional<testing::Decoded> png = copied_image();
+  ASSERT_TRUE(png) << log();
+  // (The pin of the capture comes on the first output.)
+  EXPECT_EQ(corners()[1], before[1]) << "the shortcut finished the capture and started none";
+  const uint32_t first = 3 * sp::kNotchRows, last = 5 * sp::kNotchRows + sp::kViewportRows - 1;
+  const std::vector<uint8_t> all = sp::expected_capture(last);
+  // The header, page rows `first` to `last`, the footer.
+  std::vector<uint8_t> want(all.begin(), all.begin() + sp::kHeaderRows * sp::kWidth * 4);
+  want.insert(want.end(), all.begin() + (sp::kHeaderRows + first) * sp::kWidth * 4, all.end());
+  ASSERT_EQ(png->height, sp::kWindowRows + 2 * sp::kNotchRows);
+  EXPECT_TRUE(png->bgra == want) << "the header once, page rows " << first << " to " << last << ", the footer once";
+  EXPECT_TRUE(alive_and_answering());
 }
 
 }  // namespace
