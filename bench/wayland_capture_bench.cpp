@@ -1,7 +1,8 @@
 // A Wayland session's capture as the user sees it: from running
 // `kestrovin --capture` (what the desktop's shortcut runs) to every output
 // showing its overlay, against grim copying the same outputs; and the copy
-// of a whole 4K output from Ctrl+C to the clipboard offering the PNG.
+// of a whole 4K output from Ctrl+C to the clipboard offering the PNG; and
+// one frame of a scrolling capture's area against one of a whole output.
 //
 // The overlays count as shown once a copy of one pixel of each output (our
 // own screencopy client) shows it dimmed: a copy completes with the next
@@ -77,6 +78,22 @@ struct Setup {
     std::unique_lock<std::mutex> lock(mu);
     cv.wait(lock, [&] { return done; });
     return got;
+  }
+  // One copy of `rect` (capture coordinates): seconds until the image is in.
+  double copy_time(kv::Rect rect) {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool done = false;
+    const auto start = Clock::now();
+    probe->captureImageInRect(rect, [&](kv::ImageRef image) {
+      benchmark::DoNotOptimize(image);
+      std::lock_guard<std::mutex> lock(mu);
+      done = true;
+      cv.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(mu);
+    cv.wait(lock, [&] { return done; });
+    return std::chrono::duration<double>(Clock::now() - start).count();
   }
   bool dimmed(size_t i) {
     // The point (20, 20) of the output, in its device pixels.
@@ -176,5 +193,21 @@ void BM_WtypeAndOneWlPaste(benchmark::State& state) {
 BENCHMARK(BM_WtypeAndOneWlPaste)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+
+// A scrolling capture's frame: an area of 800 x 600 points at half points of
+// the scale-2 output (1600 x 1200 device pixels, the compositor's copy of
+// whole points cut to them), from the request to the image; beside it the
+// whole 4K output.
+void BM_ScrollAreaFrame(benchmark::State& state) {
+  Setup& s = setup();
+  for (auto _ : state) state.SetIterationTime(s.copy_time({100.5, 80.5, 800, 600}));
+}
+BENCHMARK(BM_ScrollAreaFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_Whole4KOutputFrame(benchmark::State& state) {
+  Setup& s = setup();
+  for (auto _ : state) state.SetIterationTime(s.copy_time({0, 0, 1920, 1080}));
+}
+BENCHMARK(BM_Whole4KOutputFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 BENCHMARK_MAIN();
