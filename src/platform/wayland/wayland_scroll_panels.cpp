@@ -195,6 +195,7 @@ class WaylandScrollControls : public Panel, public SeatInput {
     draw();
   }
 
+  void pointer_entered(Point) override { seat_.set_cursor(CursorKind::Arrow); }
   void pointer_button(uint32_t button, bool pressed, Point p) override {
     if (button != BTN_LEFT) return;
     const std::optional<size_t> under = button_at(p);
