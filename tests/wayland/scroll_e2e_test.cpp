@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -273,6 +276,22 @@ class WaylandScrollCapture : public ::testing::Test {
     return image;
   }
 
+  // How many windows of the application sway's tree holds (its pins: its
+  // other panels are surfaces of the overlay layer).
+  int app_windows() {
+    const testing::CommandOutcome tree = session_.run({"/usr/bin/swaymsg", "-r", "-t", "get_tree"});
+    std::vector<QJsonObject> todo{QJsonDocument::fromJson(QByteArray::fromStdString(tree.out)).object()};
+    int count = 0;
+    while (!todo.empty()) {
+      const QJsonObject node = todo.back();
+      todo.pop_back();
+      count += node.value("pid").toInt() == app_;
+      for (const char* key : {"nodes", "floating_nodes"})
+        for (const QJsonValue& child : node.value(key).toArray()) todo.push_back(child.toObject());
+    }
+    return count;
+  }
+
   // Turns the wheel over the page, a notch at a time, each notch shown
   // before the next (`fast`: all at once).
   void scroll(int notches, bool fast = false) {
@@ -338,10 +357,12 @@ TEST_F(WaylandScrollCapture, DoneCopiesThePageRowsSeenEachOnce) {
     ASSERT_TRUE(page_shows(offset));
     ASSERT_TRUE(captured(sp::kWindowRows + furthest));
 
+    const int windows = app_windows();
     click_done();
     ASSERT_TRUE(panels_gone());
     const std::optional<testing::Decoded> png = copied_image();
     ASSERT_TRUE(png) << log();
+    EXPECT_TRUE(WaylandSession::wait_until([&] { return app_windows() == windows + 1; })) << "a pin of the capture";
     const uint32_t last = furthest + sp::kViewportRows - 1;
     ASSERT_EQ(png->width, sp::kWidth);
     ASSERT_EQ(png->height, sp::kHeaderRows + last + 1 + sp::kFooterRows);
