@@ -130,17 +130,22 @@ class WaylandScrollCapture : public ::testing::Test {
     return corners_show(before);
   }
 
-  // Opens the page window at `place`, its area what the tests capture.
-  void place_page(const PagePlace& place, const std::vector<std::string>& page = {}) {
+  // Opens the page window at `place`, its area what the tests capture: the
+  // short page, or with `document_notch` the long document scrolling that
+  // many rows a notch.
+  void place_page(const PagePlace& place, uint32_t document_notch = 0) {
     place_ = place;
     const std::string title = "Scroll page at scale " + std::to_string(place.scale);
     std::vector<std::string> argv{KV_TEST_WINDOW_PATH, title, std::to_string(place.scale), "page"};
-    argv.insert(argv.end(), page.begin(), page.end());
+    if (document_notch > 0) argv.insert(argv.end(), {"document", std::to_string(document_notch), "0"});
+    notch_ = document_notch > 0 ? document_notch : sp::kNotchRows;
+    page_pixel_ = document_notch > 0 ? sp::document_pixel : sp::page_pixel;
+    page_rows_ = document_notch > 0 ? sp::kDocumentRows : sp::kPageRows;
+    offset_ = furthest_ = 0;
     const pid_t pid = session_.open_window(argv, place.x, place.y);
     ASSERT_GT(pid, 0);
     launched_.push_back(pid);
-    ASSERT_TRUE(WaylandSession::wait_until([&] { return shown_offset() == 0u; }))
-        << "the page window does not show where it was put";
+    ASSERT_TRUE(page_shows(0)) << "the page window does not show where it was put";
   }
   // The area's top-left corner in its output's device pixels.
   int area_x() const { return (place_.x - session_.output(place_.output).x) * place_.scale; }
@@ -148,25 +153,30 @@ class WaylandScrollCapture : public ::testing::Test {
   // The area in layout points.
   double points(uint32_t device) const { return double(device) / place_.scale; }
 
-  // Which page row the page window shows at the top of its view; none when
-  // the output does not show the page there.
-  std::optional<uint32_t> shown_offset(const std::optional<Frame>& frame = std::nullopt) {
-    const std::optional<Frame> f = frame ? frame : session_.grab(place_.output);
-    if (!f) return std::nullopt;
-    const int y = area_y() + int(sp::kHeaderRows);
-    for (uint32_t offset = 0; offset + sp::kViewportRows <= sp::kPageRows; ++offset) {
-      bool all = true;
-      for (uint32_t x = 3; x < sp::kWidth && all; x += 37)
-        all = f->at(area_x() + int(x), y) == sp::page_pixel(x, offset);
-      if (all) return offset;
-    }
-    return std::nullopt;
+  // Whether the page window shows page row `offset` at the top of its view
+  // (every fifth row of the view, every 37th pixel across).
+  bool shows(const Frame& f, uint32_t offset) const {
+    for (uint32_t y = 0; y < sp::kViewportRows; y += 5)
+      for (uint32_t x = 3; x < sp::kWidth; x += 37)
+        if (f.at(area_x() + int(x), area_y() + int(sp::kHeaderRows + y)) != page_pixel_(x, offset + y)) return false;
+    return true;
+  }
+  // Which page row the page window shows at the top of its view, for
+  // messages.
+  std::string shown_offset() {
+    const std::optional<Frame> f = session_.grab(place_.output);
+    if (!f) return "no frame of the output";
+    for (uint32_t offset = 0; offset + sp::kViewportRows <= page_rows_; ++offset)
+      if (shows(*f, offset)) return "page row " + std::to_string(offset);
+    return "no page row";
   }
   ::testing::AssertionResult page_shows(uint32_t offset) {
-    if (WaylandSession::wait_until([&] { return shown_offset() == offset; })) return ::testing::AssertionSuccess();
-    const auto shown = shown_offset();
-    return ::testing::AssertionFailure() << "the page shows row " << (shown ? std::to_string(*shown) : "none")
-                                         << " at the top, not " << offset;
+    if (WaylandSession::wait_until([&] {
+          const std::optional<Frame> f = session_.grab(place_.output);
+          return f && shows(*f, offset);
+        }))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the page shows " << shown_offset() << " at the top, not " << offset;
   }
 
   // Starts a scrolling capture of the page's area: the shortcut, a drag
@@ -183,7 +193,8 @@ class WaylandScrollCapture : public ::testing::Test {
   }
 
   // The control panel: dark, 44 points high, 12 points below the area and
-  // centred under it (output device pixels: x, y, width, height).
+  // centred under it (output device pixels: x, y, width, height; read 40
+  // points down, where its round corners take 3 points off each end).
   std::optional<std::array<int, 4>> controls(const std::optional<Frame>& frame = std::nullopt) {
     const std::optional<Frame> f = frame ? frame : session_.grab(place_.output);
     if (!f) return std::nullopt;
@@ -203,8 +214,10 @@ class WaylandScrollCapture : public ::testing::Test {
     const std::optional<Frame> f = session_.grab(place_.output);
     const auto panel = f ? controls(f) : std::nullopt;
     if (!panel) return "(no control panel)";
+    // The label from 14 points in to the Cancel button (the panel as found
+    // is a few points narrower at each end: its corners are round).
     const int s = place_.scale;
-    const int x0 = (*panel)[0] + 12 * s, x1 = (*panel)[0] + (*panel)[2] - 156 * s;
+    const int x0 = (*panel)[0] + 6 * s, x1 = (*panel)[0] + (*panel)[2] - 156 * s;
     const int y0 = (*panel)[1] + 11 * s, y1 = (*panel)[1] + 33 * s;
     // Enlarged three times, smoothly, and dark on light: small text reads
     // better so.
@@ -230,10 +243,8 @@ class WaylandScrollCapture : public ::testing::Test {
     const std::string want = scroll_status_text(ScrollFrameOutcome::Appended, rows);
     std::string last;
     if (WaylandSession::wait_until([&] { return (last = status()) == want; }, 30)) return ::testing::AssertionSuccess();
-    const auto shown = shown_offset();
     return ::testing::AssertionFailure() << "the status reads \"" << last << "\", not \"" << want
-                                         << "\"; the page shows row " << (shown ? std::to_string(*shown) : "none")
-                                         << " at the top";
+                                         << "\"; the page shows " << shown_offset() << " at the top";
   }
 
   // Clicks a button of the control panel: they sit at its right end (Done
@@ -292,16 +303,27 @@ class WaylandScrollCapture : public ::testing::Test {
     return count;
   }
 
-  // Turns the wheel over the page, a notch at a time, each notch shown
-  // before the next (`fast`: all at once).
-  void scroll(int notches, bool fast = false) {
+  // The page moved by `notches` (down when positive), as far as it goes.
+  void moved(int notches) {
+    const int64_t to = int64_t(offset_) + int64_t(notches) * notch_;
+    offset_ = uint32_t(std::clamp<int64_t>(to, 0, page_rows_ - sp::kViewportRows));
+    furthest_ = std::max(furthest_, offset_);
+  }
+  // Turns the wheel over the page a notch at a time, each notch shown
+  // before the next, or (`fast`) all at once; the page shows where it went.
+  ::testing::AssertionResult scroll(int notches, bool fast = false) {
     session_.pointer().move_to(place_.x + points(sp::kWidth) / 2, place_.y + points(sp::kWindowRows) / 2);
-    if (fast) return session_.pointer().scroll(notches);
-    for (int i = 0; i < std::abs(notches); ++i) {
-      const std::optional<uint32_t> before = shown_offset();
-      session_.pointer().scroll(notches > 0 ? 1 : -1);
-      WaylandSession::wait_until([&] { return shown_offset() != before; });
+    if (fast) {
+      session_.pointer().scroll(notches);
+      moved(notches);
+      return page_shows(offset_);
     }
+    for (int i = 0; i < std::abs(notches); ++i) {
+      session_.pointer().scroll(notches > 0 ? 1 : -1);
+      moved(notches > 0 ? 1 : -1);
+      if (auto shown = page_shows(offset_); !shown) return shown;
+    }
+    return ::testing::AssertionSuccess();
   }
 
   WaylandSession session_;
@@ -309,6 +331,12 @@ class WaylandScrollCapture : public ::testing::Test {
   std::vector<pid_t> launched_;
   pid_t app_ = -1;
   PagePlace place_{};
+  // The page: rows a notch, its pixels and rows; where its view is and the
+  // furthest it has been.
+  uint32_t notch_ = sp::kNotchRows;
+  uint32_t (*page_pixel_)(uint32_t, uint32_t) = sp::page_pixel;
+  uint32_t page_rows_ = sp::kPageRows;
+  uint32_t offset_ = 0, furthest_ = 0;
 };
 
 // Done copies the page's rows seen, each once, with its header and footer
@@ -335,27 +363,17 @@ TEST_F(WaylandScrollCapture, DoneCopiesThePageRowsSeenEachOnce) {
 
     // Down a notch at a time (1, 3, 2), back up 2 (nothing new), a click on
     // the page (a notch down), then fast: 5 and 4 notches at once.
-    uint32_t offset = 0, furthest = 0;
-    auto moved = [&](int notches) {
-      offset = uint32_t(int(offset) + notches * int(sp::kNotchRows));
-      furthest = std::max(furthest, offset);
-    };
     for (int notches : {1, 3, 2, -2}) {
-      scroll(notches);
-      moved(notches);
-      ASSERT_TRUE(page_shows(offset));
-      ASSERT_TRUE(captured(sp::kWindowRows + furthest)) << "after " << notches << " notches";
+      ASSERT_TRUE(scroll(notches));
+      ASSERT_TRUE(captured(sp::kWindowRows + furthest_)) << "after " << notches << " notches";
     }
     session_.pointer().click();
     moved(1);
-    ASSERT_TRUE(page_shows(offset)) << "the click reached the page through the border";
-    ASSERT_TRUE(captured(sp::kWindowRows + furthest));
-    for (int notches : {5, 4}) {
-      scroll(notches, true);
-      moved(notches);
-    }
-    ASSERT_TRUE(page_shows(offset));
-    ASSERT_TRUE(captured(sp::kWindowRows + furthest));
+    ASSERT_TRUE(page_shows(offset_)) << "the click reached the page through the border";
+    ASSERT_TRUE(captured(sp::kWindowRows + furthest_));
+    ASSERT_TRUE(scroll(5, true));
+    ASSERT_TRUE(scroll(4, true));
+    ASSERT_TRUE(captured(sp::kWindowRows + furthest_));
 
     const int windows = app_windows();
     click_done();
@@ -363,7 +381,7 @@ TEST_F(WaylandScrollCapture, DoneCopiesThePageRowsSeenEachOnce) {
     const std::optional<testing::Decoded> png = copied_image();
     ASSERT_TRUE(png) << log();
     EXPECT_TRUE(WaylandSession::wait_until([&] { return app_windows() == windows + 1; })) << "a pin of the capture";
-    const uint32_t last = furthest + sp::kViewportRows - 1;
+    const uint32_t last = furthest_ + sp::kViewportRows - 1;
     ASSERT_EQ(png->width, sp::kWidth);
     ASSERT_EQ(png->height, sp::kHeaderRows + last + 1 + sp::kFooterRows);
     EXPECT_TRUE(png->bgra == sp::expected_capture(last)) << "the header once, page rows 0 to " << last << ", the footer once";
@@ -378,7 +396,7 @@ TEST_F(WaylandScrollCapture, CancelCopiesNothingAndTheShortcutFinishes) {
   ASSERT_NO_FATAL_FAILURE(place_page({0, 2, 150, 80}));
   ASSERT_NO_FATAL_FAILURE(start_capture());
   ASSERT_TRUE(captured(sp::kWindowRows));
-  scroll(3);
+  ASSERT_TRUE(scroll(3));
   ASSERT_TRUE(captured(sp::kWindowRows + 3 * sp::kNotchRows));
   click_cancel();
   ASSERT_TRUE(panels_gone());
@@ -388,7 +406,7 @@ TEST_F(WaylandScrollCapture, CancelCopiesNothingAndTheShortcutFinishes) {
   // The page goes on from where it is: its rows from there on.
   ASSERT_NO_FATAL_FAILURE(start_capture());
   ASSERT_TRUE(captured(sp::kWindowRows));
-  scroll(2);
+  ASSERT_TRUE(scroll(2));
   ASSERT_TRUE(captured(sp::kWindowRows + 2 * sp::kNotchRows));
   const std::vector<uint32_t> before = corners();
   press_shortcut();
@@ -404,6 +422,40 @@ TEST_F(WaylandScrollCapture, CancelCopiesNothingAndTheShortcutFinishes) {
   want.insert(want.end(), all.begin() + (sp::kHeaderRows + first) * sp::kWidth * 4, all.end());
   ASSERT_EQ(png->height, sp::kWindowRows + 2 * sp::kNotchRows);
   EXPECT_TRUE(png->bgra == want) << "the header once, page rows " << first << " to " << last << ", the footer once";
+  EXPECT_TRUE(alive_and_answering());
+}
+
+// The long document (numbered lines, repeated separators, a block of three
+// lines repeated the same each time) at the speeds people scroll, slowly
+// and in bursts the page draws as it can, down, back up and down again:
+// every row reached is in the image once, at scale 2 and 1.
+TEST_F(WaylandScrollCapture, EveryDocumentRowReachedIsCapturedOnce) {
+  const PagePlace places[] = {{0, 2, 300, 60}, {1, 1, 960 + 700, 200}};
+  for (const PagePlace& place : places) {
+    SCOPED_TRACE("scale " + std::to_string(place.scale));
+    ASSERT_EQ(session_.run({"/usr/bin/wl-copy", "--clear"}).status, 0);
+    ASSERT_NO_FATAL_FAILURE(place_page(place, 37));
+    ASSERT_NO_FATAL_FAILURE(start_capture());
+    ASSERT_TRUE(captured(sp::kWindowRows));
+    ASSERT_TRUE(scroll(6));
+    // Bursts of notches faster than any frame, each taken in before the
+    // next (a burst of 9, 333 rows, is a flick too fast to follow over
+    // this document).
+    for (int burst : {4, 4, -3, 4, 4, 4}) {
+      ASSERT_TRUE(scroll(burst, true));
+      ASSERT_TRUE(captured(sp::kWindowRows + furthest_)) << "after a burst of " << burst;
+    }
+    ASSERT_TRUE(scroll(4));
+    ASSERT_TRUE(captured(sp::kWindowRows + furthest_));
+    click_done();
+    ASSERT_TRUE(panels_gone());
+    const std::optional<testing::Decoded> png = copied_image();
+    ASSERT_TRUE(png) << log();
+    const uint32_t last = furthest_ + sp::kViewportRows - 1;
+    ASSERT_EQ(png->height, sp::kHeaderRows + last + 1 + sp::kFooterRows);
+    EXPECT_TRUE(png->bgra == sp::expected_capture(last, sp::document_pixel))
+        << "the header once, document rows 0 to " << last << ", the footer once";
+  }
   EXPECT_TRUE(alive_and_answering());
 }
 
