@@ -9,6 +9,8 @@
 
 #include "platform/wayland/registry.h"
 #include "platform/wayland/wayland_screenshot_service.h"
+#include "support/fake_platform.h"
+#include "support/wayland_capture_refusal.h"
 #include "support/wayland_session.h"
 
 namespace kv {
@@ -136,6 +138,30 @@ TEST_F(WaylandCaptureTest, PartsOfAnOutputAreTheirExactDevicePixels) {
     }
   }
   EXPECT_FALSE(capture(service, {{9000, 0, 10, 10}}).front()) << "beyond every output";
+}
+
+// A watched area whose copies the compositor refuses (so no damage is
+// known) is taken as changed again each moment it is rearmed, as a frame
+// timer would take it, rather than never; dropping the watch ends it.
+TEST_F(WaylandCaptureTest, AWatchThatSeesNoDamageAssumesAChange) {
+  testing::FakeDispatch dispatch;
+  Service<Dispatch>::Scoped dispatch_installed(&dispatch);
+  testing::WaylandCaptureRefusal refusal(session);
+  WaylandScreenshotService refused{[this] { return outputs; }, {refusal.socket()}};
+  int changes = 0;
+  std::unique_ptr<AreaWatch> watch = refused.watch_area({100, 100, 50, 50}, [&] { ++changes; });
+  ASSERT_TRUE(watch);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_TRUE(WaylandSession::wait_until([&] {
+      dispatch.drain_main();
+      return changes == i;
+    })) << "change " << i;
+    watch->rearm();
+  }
+  // A report on its way when the watch goes comes to nothing.
+  watch.reset();
+  dispatch.drain_main();
+  EXPECT_EQ(changes, 3);
 }
 
 }  // namespace

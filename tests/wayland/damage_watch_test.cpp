@@ -61,6 +61,9 @@ TEST(WaylandDamageWatch, DamageMeetingTheAreaIsReportedOnceUntilRearmed) {
   EXPECT_FALSE(watch.damaged(0, 0, 10, 10)) << "elsewhere";
   EXPECT_TRUE(watch.damaged(120, 60, 5, 5)) << "rearmed";
   watch.rearm();
+  EXPECT_TRUE(watch.assume_changed()) << "a change assumed, armed";
+  EXPECT_FALSE(watch.assume_changed()) << "a change assumed, not rearmed";
+  watch.rearm();
   watch.end();
   EXPECT_TRUE(watch.ended());
   EXPECT_FALSE(watch.damaged(120, 60, 5, 5)) << "ended";

@@ -18,6 +18,8 @@ bool DamageWatchState::damaged(int64_t x, int64_t y, int64_t width, int64_t heig
   return true;
 }
 
+bool DamageWatchState::assume_changed() { return damaged(area_.x, area_.y, area_.width, area_.height); }
+
 void DamageWatchState::rearm() {
   std::lock_guard<std::mutex> lock(mu_);
   armed_ = true;

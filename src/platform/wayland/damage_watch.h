@@ -33,6 +33,9 @@ class DamageWatchState {
   // watch is armed (it is disarmed then); false for damage elsewhere, while
   // disarmed, and once ended.
   bool damaged(int64_t x, int64_t y, int64_t width, int64_t height);
+  // Where the compositor tells no damage: a change is assumed, reported
+  // as damage in the area would be.
+  bool assume_changed();
   // Changes from now on are reported again.
   void rearm();
   // Nothing more is reported.

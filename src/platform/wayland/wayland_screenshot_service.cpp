@@ -26,7 +26,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How soon a watch whose copy could not start or failed tries again.
+// How soon a watch whose copy could not start or failed tries again; it
+// assumes a change each time, as a frame timer would.
 constexpr auto kWatchRetry = std::chrono::milliseconds(150);
 
 // Shared memory with its pool and buffer on the worker's connection. The
@@ -129,7 +130,8 @@ class WaylandScreenshotService::Worker {
     f->copy = *job.copy;
     f->output_global = job.output_global;
     if (!output) {
-      // Not now (the connection broke, the output went): again shortly.
+      // Not now (the connection broke, the output went), or never (the
+      // compositor copies without damage): again shortly.
       f->deadline = Clock::now() + kWatchRetry;
       f->retry = true;
       frames_.push_back(std::move(f));
@@ -154,6 +156,8 @@ class WaylandScreenshotService::Worker {
         finish(*f, nullptr, true);
       } else if (f->retry && now >= f->deadline) {
         f->done = true;
+        // What was drawn meanwhile is not known: a change is assumed.
+        if (f->watch->assume_changed() && f->changed) f->changed();
         again.push_back(watch_job(*f));
       }
     }

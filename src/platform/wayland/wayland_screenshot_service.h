@@ -59,9 +59,10 @@ class WaylandScreenshotService final : public ScreenshotService, public AreaChan
   void captureImageInRect(Rect rect, std::function<void(ImageRef)> completion) override;
 
   // `changed` runs on the main queue (Dispatch). None when the area touches
-  // no output, or the compositor copies without damage (before version 2).
-  // The damage the compositor reports is per output and client: one watch
-  // per output at a time.
+  // no output. While the compositor cannot tell the damage (it copies
+  // without damage before version 2, the copy failed, the output went), a
+  // change is assumed every 0.15 s. The damage the compositor reports is
+  // per output and client: one watch per output at a time.
   std::unique_ptr<AreaWatch> watch_area(Rect area, std::function<void()> changed) override;
 
  private:
