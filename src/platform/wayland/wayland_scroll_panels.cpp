@@ -172,7 +172,7 @@ class WaylandScrollControls : public Panel, public SeatInput {
     if (!layer_.surface()) return;
     seat_.forget(layer_.surface()->surface());
     layer_.drop();
-    wants_keyboard_ = false;
+    wants_keyboard_ = has_keyboard_ = false;
   }
   void take_keyboard() override {
     if (keyboard_ == PanelKeyboard::Never || !layer_.surface()) return;
