@@ -1,8 +1,9 @@
 // A Wayland session's capture as the user sees it: from running
 // `kestrovin --capture` (what the desktop's shortcut runs) to every output
 // showing its overlay, against grim copying the same outputs; and the copy
-// of a whole 4K output from Ctrl+C to the clipboard offering the PNG; and
-// one frame of a scrolling capture's area against one of a whole output.
+// of a whole 4K output from Ctrl+C to the clipboard offering the PNG; one
+// frame of a scrolling capture's area against one of a whole output; and
+// what a running scrolling capture costs while nothing changes.
 //
 // The overlays count as shown once a copy of one pixel of each output (our
 // own screencopy client) shows it dimmed: a copy completes with the next
@@ -13,14 +14,19 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <string>
 
 #include "overlay/draw/draw_overlay.h"
 #include "platform/wayland/registry.h"
 #include "platform/wayland/wayland_screenshot_service.h"
+#include "support/wayland_input.h"
 #include "support/wayland_session.h"
 
 namespace {
@@ -192,8 +198,6 @@ void BM_WtypeAndOneWlPaste(benchmark::State& state) {
 }
 BENCHMARK(BM_WtypeAndOneWlPaste)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-}  // namespace
-
 // A scrolling capture's frame: an area of 800 x 600 points at half points of
 // the scale-2 output (1600 x 1200 device pixels, the compositor's copy of
 // whole points cut to them), from the request to the image; beside it the
@@ -209,5 +213,68 @@ void BM_Whole4KOutputFrame(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(s.copy_time({0, 0, 1920, 1080}));
 }
 BENCHMARK(BM_Whole4KOutputFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// What a scrolling capture costs while nothing changes: the application's
+// CPU time over 10 s (percent of one core) with a capture of a still page
+// window's area running (started as a user starts one: the shortcut, a
+// drag, S), against 10 s with no capture.
+double cpu_seconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  // Fields 3 .. 15 after the name: utime is the 12th, stime the 13th.
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i == 14 || i == 15) ticks += std::stod(field);
+  return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+double cpu_percent_over(pid_t pid, double seconds) {
+  const double before = cpu_seconds(pid);
+  const auto start = Clock::now();
+  WaylandSession::wait_until([&] { return std::chrono::duration<double>(Clock::now() - start).count() >= seconds; },
+                             seconds + 1);
+  return 100 * (cpu_seconds(pid) - before) / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_ScrollCaptureIdle(benchmark::State& state) {
+  Setup& s = setup();
+  if (s.app <= 0) {
+    s.capture();
+    s.close_overlay();
+  }
+  const pid_t page = s.session.open_window({KV_TEST_WINDOW_PATH, "Still page", "2", "page"}, 200, 100);
+  for (auto _ : state) {
+    state.counters["no_capture_cpu_percent"] = cpu_percent_over(s.app, 10);
+    s.capture();
+    s.session.pointer().drag(200, 100, 400, 300);
+    s.session.wtype({"s"});
+    // The control panel is up 12 points below the area (dark, under its
+    // middle), the first frames in.
+    if (!WaylandSession::wait_until(
+            [&] {
+              const uint32_t p = s.pixel(0, 300, 300 + 12 + 40);
+              return std::max({p >> 16 & 0xff, p >> 8 & 0xff, p & 0xff}) < 70;
+            },
+            20)) {
+      state.SkipWithError("no scrolling capture started");
+      break;
+    }
+    const auto start = Clock::now();
+    WaylandSession::wait_until([&] { return Clock::now() - start >= std::chrono::seconds(1); }, 2);
+    state.counters["capture_cpu_percent"] = cpu_percent_over(s.app, 10);
+    state.SetIterationTime(10);
+    // Done: the shortcut finishes the capture.
+    s.launch({"--capture"});
+  }
+  if (page > 0) {
+    kill(page, SIGTERM);
+    waitpid(page, nullptr, 0);
+  }
+}
+BENCHMARK(BM_ScrollCaptureIdle)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
 
 BENCHMARK_MAIN();
