@@ -287,8 +287,8 @@ class WaylandScrollCapture : public ::testing::Test {
     return image;
   }
 
-  // How many windows of the application sway's tree holds (its pins: its
-  // other panels are surfaces of the overlay layer).
+  // How many windows of the application sway's tree holds (pins made as
+  // Qt's windows; the other panels are layer surfaces).
   int app_windows() {
     const testing::CommandOutcome tree = session_.run({"/usr/bin/swaymsg", "-r", "-t", "get_tree"});
     std::vector<QJsonObject> todo{QJsonDocument::fromJson(QByteArray::fromStdString(tree.out)).object()};
@@ -309,6 +309,28 @@ class WaylandScrollCapture : public ::testing::Test {
     offset_ = uint32_t(std::clamp<int64_t>(to, 0, page_rows_ - sp::kViewportRows));
     furthest_ = std::max(furthest_, offset_);
   }
+  // Whether an output shows `png`'s pixels 8 to 40 across and down one for
+  // one somewhere: a pin shows its image so, inside its border.
+  bool shows_image(const testing::Decoded& png) {
+    auto at = [&](int x, int y) {
+      const uint8_t* p = png.bgra.data() + (size_t(y) * png.width + size_t(x)) * 4;
+      return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    };
+    for (size_t i = 0; i < session_.output_count(); ++i) {
+      const std::optional<Frame> f = session_.grab(i);
+      if (!f) continue;
+      for (int y = 0; y + 40 <= f->height; ++y)
+        for (int x = 0; x + 40 <= f->width; ++x) {
+          if (f->at(x, y) != at(8, 8)) continue;
+          bool all = true;
+          for (int dy = 0; dy < 32 && all; ++dy)
+            for (int dx = 0; dx < 32 && all; ++dx) all = f->at(x + dx, y + dy) == at(8 + dx, 8 + dy);
+          if (all) return true;
+        }
+    }
+    return false;
+  }
+
   // Turns the wheel over the page a notch at a time, each notch shown
   // before the next, or (`fast`) all at once; the page shows where it went.
   ::testing::AssertionResult scroll(int notches, bool fast = false) {
@@ -380,7 +402,10 @@ TEST_F(WaylandScrollCapture, DoneCopiesThePageRowsSeenEachOnce) {
     ASSERT_TRUE(panels_gone());
     const std::optional<testing::Decoded> png = copied_image();
     ASSERT_TRUE(png) << log();
-    EXPECT_TRUE(WaylandSession::wait_until([&] { return app_windows() == windows + 1; })) << "a pin of the capture";
+    // A pin of the capture: a window of its own in sway's tree, or a surface
+    // of the program's showing the image one for one.
+    EXPECT_TRUE(WaylandSession::wait_until([&] { return app_windows() == windows + 1 || shows_image(*png); }))
+        << "no pin of the capture";
     const uint32_t last = furthest_ + sp::kViewportRows - 1;
     ASSERT_EQ(png->width, sp::kWidth);
     ASSERT_EQ(png->height, sp::kHeaderRows + last + 1 + sp::kFooterRows);
