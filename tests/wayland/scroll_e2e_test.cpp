@@ -22,6 +22,7 @@
 #include "e2e/scroll_page.h"
 #include "output/image_codec.h"
 #include "overlay/draw/draw_overlay.h"
+#include "platform/panel.h"
 #include "scroll/scroll_status_text.h"
 #include "support/files.h"
 #include "support/wayland_input.h"
@@ -34,6 +35,9 @@ using testing::Frame;
 using testing::WaylandSession;
 namespace fs = std::filesystem;
 namespace sp = testing::scroll_page;
+
+// The scrolling capture's border: the outline's own colour.
+const uint32_t kBorderRed = OutlineBackground{}.rgb;
 
 bool dark(uint32_t c) { return std::max({c >> 16 & 0xff, c >> 8 & 0xff, c & 0xff}) < 70; }
 
@@ -266,9 +270,10 @@ class WaylandScrollCapture : public ::testing::Test {
     if (WaylandSession::wait_until([&] {
           const auto f = session_.grab(place_.output);
           if (!f || controls(f)) return false;
-          // The red line 3 points left of the area.
-          const int x = area_x() - 3 * place_.scale, y = area_y() + 100;
-          return f->at(x, y) == WaylandSession::wallpaper_pixel(place_.output, x, y);
+          // No red line 3 points left or right of the area.
+          const int y = area_y() + 100;
+          return f->at(area_x() - 3 * place_.scale, y) != kBorderRed &&
+                 f->at(area_x() + int(sp::kWidth) - 1 + 3 * place_.scale, y) != kBorderRed;
         }))
       return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the border or the control panel is still on the screen";
@@ -378,8 +383,8 @@ TEST_F(WaylandScrollCapture, DoneCopiesThePageRowsSeenEachOnce) {
     {
       const auto f = session_.grab(place.output);
       ASSERT_TRUE(f);
-      EXPECT_EQ(f->at(area_x() - 3 * place.scale, area_y() + 100), 0xFF3B30u) << "the red line left of the area";
-      EXPECT_EQ(f->at(area_x() + int(sp::kWidth) - 1 + 3 * place.scale, area_y() + 100), 0xFF3B30u)
+      EXPECT_EQ(f->at(area_x() - 3 * place.scale, area_y() + 100), kBorderRed) << "the red line left of the area";
+      EXPECT_EQ(f->at(area_x() + int(sp::kWidth) - 1 + 3 * place.scale, area_y() + 100), kBorderRed)
           << "the red line right of the area";
     }
 
