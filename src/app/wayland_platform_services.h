@@ -15,6 +15,7 @@
 #include "platform/portal/portal_global_shortcuts.h"
 #include "platform/wayland/hyprland_window_list.h"
 #include "platform/wayland/portal_screenshot_service.h"
+#include "platform/wayland/wayland_context_menus.h"
 #include "platform/wayland/wayland_core_pasteboard.h"
 #include "platform/wayland/sway_window_list.h"
 #include "platform/wayland/wayland_display.h"
@@ -48,6 +49,12 @@ struct WaylandPlatformServices {
   WaylandSeat seat{*display};
   WaylandPanelFactory panels{*display, seat};
   Service<PanelFactory>::Scoped panels_installed{&panels};
+  // Context menus (a pin's) as layer surfaces of ours where there is a
+  // layer shell; elsewhere Qt's.
+  std::unique_ptr<WaylandContextMenus> context_menus =
+      display->globals().layer_shell() ? std::make_unique<WaylandContextMenus>(*display, seat) : nullptr;
+  Service<ContextMenus>::Scoped context_menus_installed{context_menus ? context_menus.get()
+                                                                      : Service<ContextMenus>::get_if()};
   WaylandApplication application{seat};
   Service<Application>::Scoped application_installed{&application};
   WaylandStatusBar status_bar;

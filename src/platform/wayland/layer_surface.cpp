@@ -2,7 +2,9 @@
 
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/wayland/xdg_window.h"
 #include "platform/wayland/layer_shell_protocol.h"
@@ -78,6 +80,7 @@ LayerSurface::~LayerSurface() {
   wl_surface_destroy(surface_);
   for (auto& b : buffers_)
     if (b->buffer) wl_buffer_destroy(b->buffer);
+  if (clear_) wl_buffer_destroy(clear_->buffer);
   display_.flush();
 }
 
@@ -88,6 +91,9 @@ void LayerSurface::on_configure(void* data, zwlr_layer_surface_v1* layer, uint32
                                 uint32_t height) {
   auto* self = static_cast<LayerSurface*>(data);
   zwlr_layer_surface_v1_ack_configure(layer, serial);
+  // A size set by set_place is the surface's from then on: the answers to
+  // earlier places only confirm them.
+  if (self->own_size_ && self->configured_) return;
   self->take_size(width, height);
 }
 
@@ -144,6 +150,69 @@ void LayerSurface::set_takes_keyboard(bool takes) {
     wl_surface_commit(surface_);
     display_.flush();
   }
+}
+
+uint32_t LayerSurface::layer_version() const { return layer_ ? zwlr_layer_surface_v1_get_version(layer_) : 0; }
+
+void LayerSurface::set_keyboard_interactivity(uint32_t mode) {
+  if (!layer_) return;
+  if (mode == ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND && layer_version() < 4)
+    mode = ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE;
+  zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, mode);
+}
+
+void LayerSurface::set_place(Rect place) {
+  if (!layer_) return;
+  own_size_ = true;
+  const uint32_t w = uint32_t(std::max(std::lround(place.width), 1L)), h = uint32_t(std::max(std::lround(place.height), 1L));
+  zwlr_layer_surface_v1_set_size(layer_, w, h);
+  zwlr_layer_surface_v1_set_margin(layer_, int32_t(std::lround(place.y)), 0, 0, int32_t(std::lround(place.x)));
+  // The compositor gives an anchored surface of a set size that size: it
+  // is taken now, so that the next buffer can be of it.
+  if (configured_ && !(Size{double(w), double(h)} == size_)) {
+    const auto configured = std::move(configured_fn_);
+    configured_fn_ = nullptr;
+    take_size(w, h);
+    configured_fn_ = configured;
+  }
+}
+
+void LayerSurface::set_input_area(Rect points) {
+  const WaylandRegistry& g = display_.globals();
+  wl_region* region = wl_compositor_create_region(g.compositor());
+  wl_region_add(region, int32_t(std::lround(points.x)), int32_t(std::lround(points.y)),
+                int32_t(std::lround(points.width)), int32_t(std::lround(points.height)));
+  wl_surface_set_input_region(surface_, region);
+  wl_region_destroy(region);
+}
+
+void LayerSurface::commit() {
+  wl_surface_commit(surface_);
+  display_.flush();
+}
+
+void LayerSurface::show_clear() {
+  if (!viewport_) {
+    SurfaceBuffer* b = free_buffer();
+    if (!b) return;
+    std::memset(b->memory->data(), 0, b->memory->size());
+    show(b, QRect(0, 0, b->width, b->height), {});
+    return;
+  }
+  if (!clear_) {
+    auto b = std::make_unique<SurfaceBuffer>();
+    b->memory = ShmMemory::make(4);
+    if (!b->memory) return;
+    std::memset(b->memory->data(), 0, 4);
+    b->width = b->height = 1;
+    wl_shm_pool* pool = wl_shm_create_pool(display_.globals().shm(), b->memory->fd(), 4);
+    b->buffer = wl_shm_pool_create_buffer(pool, 0, 1, 1, 4, shm_format::kArgb8888);
+    wl_shm_pool_destroy(pool);
+    clear_ = std::move(b);
+  }
+  wl_surface_attach(surface_, clear_->buffer, 0, 0);
+  wl_surface_damage_buffer(surface_, 0, 0, 1, 1);
+  commit();
 }
 
 void LayerSurface::on_release(void* data, wl_buffer*) { static_cast<SurfaceBuffer*>(data)->busy = false; }

@@ -81,6 +81,27 @@ class LayerSurface {
   // Asks for the keyboard (exclusively) or gives it up; takes effect with
   // the next commit, made now when the surface shows already.
   void set_takes_keyboard(bool takes);
+  // The layer shell's version of this surface (4 and later have the
+  // keyboard on demand); 0 for a window.
+  uint32_t layer_version() const;
+  // The keyboard interactivity itself (zwlr_layer_surface_v1: 0 none,
+  // 1 exclusive, 2 on demand), with the next commit.
+  void set_keyboard_interactivity(uint32_t mode);
+
+  // For a surface at a place of its own (not covering the output): a new
+  // place (points from the output's top-left corner, whole points), its
+  // size taken at once (buffers of another size are dropped), with the
+  // next commit; so a buffer drawn for the new size shows at the new place
+  // in one frame.
+  void set_place(Rect place);
+  // Only these points of the surface take clicks, from the next commit.
+  void set_input_area(Rect points);
+  // Commits what was set.
+  void commit();
+  // Shows nothing: one clear pixel stretched over the whole surface (a
+  // full buffer where the compositor cannot stretch), for a surface that
+  // only takes clicks.
+  void show_clear();
 
   // A buffer the compositor is done with (made when every one is busy);
   // none when memory cannot be had.
@@ -114,9 +135,11 @@ class LayerSurface {
   wl_callback* frame_callback_ = nullptr;
   std::function<void()> configured_fn_, closed_fn_, presented_;
   bool configured_ = false;
+  bool own_size_ = false;  // set by set_place, not by the compositor
   Size size_;
   std::vector<std::unique_ptr<SurfaceBuffer>> buffers_;
   SurfaceBuffer* shown_ = nullptr;
+  std::unique_ptr<SurfaceBuffer> clear_;
 };
 
 }  // namespace kv

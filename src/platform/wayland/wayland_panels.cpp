@@ -11,6 +11,7 @@
 #include "platform/qt/band_painting.h"
 #include "platform/wayland/layer_surface.h"
 #include "platform/wayland/wayland_display.h"
+#include "platform/wayland/wayland_pin_panel.h"
 #include "platform/wayland/wayland_scroll_panels.h"
 #include "platform/wayland/wayland_seat.h"
 
@@ -407,6 +408,7 @@ std::unique_ptr<Panel> WaylandPanelFactory::make_panel(const PanelDescription& d
     if (d.role == PanelRole::Toast) return std::make_unique<WaylandToastPanel>(d, display_, qt_);
     if (d.role == PanelRole::ScrollBorder) return make_wayland_scroll_border(d, display_);
     if (d.role == PanelRole::ScrollControls) return make_wayland_scroll_controls(d, display_, seat_, qt_);
+    if (d.role == PanelRole::Pin) return std::make_unique<WaylandPinPanel>(d, display_, seat_);
   } else if (g.wm_base()) {
     // Windows of our own: fullscreen on their outputs, or a toast of its
     // size wherever the compositor puts it.

@@ -4,8 +4,9 @@
 // no layer shell, windows of our own fullscreen on their outputs, painted
 // the same way); toasts are layer surfaces that take no input, showing
 // what the Qt panel of the same description draws; so are a scrolling
-// capture's border and control panel (wayland_scroll_panels.h). Every
-// other panel is Qt's own window, as elsewhere.
+// capture's border and control panel (wayland_scroll_panels.h). Pins are
+// layer surfaces on the top layer (wayland_pin_panel.h). Every other panel
+// is Qt's own window, as elsewhere.
 #pragma once
 
 #include <memory>

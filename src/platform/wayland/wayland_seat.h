@@ -42,6 +42,9 @@ class SeatInput {
   virtual void keyboard_entered() {}
   virtual void keyboard_left() {}
   virtual void key_pressed(const KeyEvent& k) {}
+  // A surface that took the keyboard for a while (a menu) gives it back to
+  // this one, which had it before.
+  virtual void keyboard_given_back() {}
 };
 
 class WaylandSeat {
@@ -70,6 +73,10 @@ class WaylandSeat {
   // the last key or button it sent: what setting the clipboard takes.
   bool holds_keyboard() const { return holds_keyboard_; }
   uint32_t last_input_serial() const { return last_serial_; }
+  // The surface of ours the keyboard is on, and what input a surface is
+  // attached to (none once forgotten).
+  wl_surface* keyboard_surface() const { return keyboard_surface_; }
+  SeatInput* attached_input(wl_surface* surface) const { return input_of(surface); }
 
  private:
   friend struct SeatEvents;

@@ -1,0 +1,58 @@
+#include "platform/wayland/pin_surface_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kv {
+namespace {
+
+double overlap_area(Rect a, Rect b) {
+  const double w = std::min(a.max_x(), b.max_x()) - std::max(a.x, b.x);
+  const double h = std::min(a.max_y(), b.max_y()) - std::max(a.y, b.y);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+int64_t whole(double v) { return saturating_i64(round_half_away(v)); }
+
+}  // namespace
+
+size_t pin_output_for(const std::vector<WaylandOutput>& outputs, Rect frame) {
+  const std::vector<ScreenInfo> screens = screens_of(outputs);
+  const Point middle{frame.x + frame.width / 2, frame.y + frame.height / 2};
+  for (size_t i = 0; i < screens.size(); ++i)
+    if (screens[i].frame.contains(middle)) return i;
+  size_t best = 0;
+  double best_area = 0;
+  for (size_t i = 0; i < screens.size(); ++i)
+    if (const double a = overlap_area(screens[i].frame, frame); a > best_area) best_area = a, best = i;
+  return best;
+}
+
+PinSurfaceLayout pin_surface_layout(const std::vector<WaylandOutput>& outputs, Rect frame, double margin) {
+  PinSurfaceLayout out;
+  if (outputs.empty()) return out;
+  out.output = pin_output_for(outputs, frame);
+  const WaylandOutput& o = outputs[out.output];
+  const double s = o.scale() > 0 ? o.scale() : 1;
+  const Rect l = logical_rect_of(outputs, frame);
+  // The pin in the output's device pixels.
+  const int64_t px = whole((l.x - o.logical.x) * s), py = whole((l.y - o.logical.y) * s);
+  const int64_t pw = std::max<int64_t>(whole(l.width * s), 1), ph = std::max<int64_t>(whole(l.height * s), 1);
+  const int64_t m = std::max<int64_t>(whole(margin * s), 0);
+  // The surface starts at the whole point at or before the shadow's edge,
+  // and ends at the whole point at or after it.
+  const int64_t left = saturating_i64(std::floor((px - m) / s)), top = saturating_i64(std::floor((py - m) / s));
+  const int64_t right = saturating_i64(std::ceil((px + pw + m) / s));
+  const int64_t bottom = saturating_i64(std::ceil((py + ph + m) / s));
+  out.surface = {left, top, right - left, bottom - top};
+  out.buffer_width = whole(out.surface.width * s);
+  out.buffer_height = whole(out.surface.height * s);
+  const int64_t bx = whole(left * s), by = whole(top * s);
+  out.pin = {px - bx, py - by, pw, ph};
+  const int64_t ix = saturating_i64(std::floor((px - bx) / s)), iy = saturating_i64(std::floor((py - by) / s));
+  out.input = {ix, iy, saturating_i64(std::ceil((px - bx + pw) / s)) - ix,
+               saturating_i64(std::ceil((py - by + ph) / s)) - iy};
+  return out;
+}
+
+}  // namespace kv

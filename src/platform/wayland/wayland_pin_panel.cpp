@@ -1,0 +1,343 @@
+#include "platform/wayland/wayland_pin_panel.h"
+
+#include <linux/input-event-codes.h>
+#include <wayland-client.h>
+
+#include <QPainter>
+#include <QTimer>
+#include <cmath>
+
+#include "platform/qt/panel_edge.h"
+#include "platform/qt/qt_image_fill.h"
+#include "platform/wayland/layer_shell_protocol.h"
+#include "platform/wayland/layer_surface.h"
+#include "platform/wayland/wayland_display.h"
+
+namespace kv {
+namespace {
+
+Rect rect_of(const WholeRect& r) { return {double(r.x), double(r.y), double(r.width), double(r.height)}; }
+
+}  // namespace
+
+class PinViewHandle : public View {
+ public:
+  explicit PinViewHandle(WaylandPinPanel* p) : panel_(p) {}
+  void drop() { panel_ = nullptr; }
+  void set_needs_display() override {
+    if (panel_) panel_->need_paint();
+  }
+  void set_needs_display_in_rect(Rect) override { set_needs_display(); }
+  Rect bounds() const override {
+    if (!panel_) return {};
+    const Rect f = panel_->frame();
+    return {0, 0, f.width, f.height};
+  }
+  Panel* window() const override { return panel_; }
+
+ private:
+  WaylandPinPanel* panel_;
+};
+
+// A place committed, until the compositor has handled it.
+struct WaylandPinPanel::PlaceInEffect {
+  WaylandPinPanel* panel = nullptr;
+  wl_callback* sync = nullptr;
+  Point origin;
+  ~PlaceInEffect() {
+    if (sync) wl_callback_destroy(sync);
+  }
+  static void done(void* data, wl_callback*, uint32_t) {
+    auto* place = static_cast<PlaceInEffect*>(data);
+    WaylandPinPanel* panel = place->panel;
+    // Syncs are answered in order: this one and every one before it.
+    while (!panel->places_.empty()) {
+      const bool last = panel->places_.front().get() == place;
+      panel->origin_in_effect_ = panel->places_.front()->origin;
+      panel->places_.pop_front();
+      if (last) break;
+    }
+  }
+};
+
+WaylandPinPanel::WaylandPinPanel(const PanelDescription& d, WaylandDisplay& display, WaylandSeat& seat)
+    : description_(d), display_(display), seat_(seat), hooks_(d.content) {
+  if (auto* image = std::get_if<ImageBackground>(&d.background);
+      image && image->image && image->image->is_bgra_premultiplied()) {
+    const Image& i = *image->image;
+    image_ = QImage(i.bytes(), int(i.width()), int(i.height()), qsizetype(i.bytes_per_row()),
+                    QImage::Format_ARGB32_Premultiplied);
+  }
+  view_ = std::make_shared<PinViewHandle>(this);
+  if (hooks_) hooks_->set_view(view_.get());
+  description_.content.reset();
+}
+
+WaylandPinPanel::~WaylandPinPanel() {
+  *alive_ = false;
+  view_->drop();
+  hide();
+}
+
+std::shared_ptr<View> WaylandPinPanel::view() const { return view_; }
+
+void WaylandPinPanel::show() {
+  if (surface_) return;
+  make_surface();
+}
+
+void WaylandPinPanel::hide() {
+  wants_keyboard_ = false;
+  drop_surface();
+}
+
+void WaylandPinPanel::make_surface() {
+  const std::vector<WaylandOutput> outputs = display_.outputs();
+  if (outputs.empty()) return;
+  layout_ = pin_surface_layout(outputs, description_.frame, description_.shadow ? kShadowMargin : 0);
+  const WaylandOutput& o = outputs[layout_.output];
+  wl_output* output = display_.globals().output_proxy(o.global);
+  if (!output) return;
+  output_global_ = o.global;
+  LayerSurfaceSpec spec;
+  spec.layer = 2;  // top: above windows, below the overlays
+  spec.name_space = "kestrovin-pin";
+  spec.covers_output = false;
+  spec.place = rect_of(layout_.surface);
+  spec.takes_keyboard = false;
+  std::weak_ptr<bool> alive = alive_;
+  surface_ = std::make_unique<LayerSurface>(
+      display_, output, o, spec,
+      [this] {
+        dirty_ = true;
+        paint();
+      },
+      [this, alive] {
+        // The compositor will not show it there any more (its output
+        // went): it goes where it belongs now, once this event is over.
+        QTimer::singleShot(0, [this, alive] {
+          if (alive.expired() || !surface_) return;
+          drop_surface();
+          make_surface();
+        });
+      });
+  surface_->set_input_area(rect_of(layout_.input));
+  origin_in_effect_ = {o.logical.x + double(layout_.surface.x), o.logical.y + double(layout_.surface.y)};
+  drawn_any_ = false;
+  seat_.attach(surface_->surface(), this);
+  if (wants_keyboard_) keyboard_grab_pending_ = true;
+}
+
+void WaylandPinPanel::drop_surface() {
+  places_.clear();
+  left_down_ = false;
+  if (!surface_) return;
+  seat_.forget(surface_->surface());
+  surface_.reset();
+}
+
+void WaylandPinPanel::take_keyboard() {
+  if (description_.keyboard == PanelKeyboard::Never || !surface_) return;
+  wants_keyboard_ = true;
+  keyboard_grab_pending_ = true;
+  if (drawn_any_) grab_keyboard();
+}
+
+// Asked for exclusively, the compositor gives the surface the keyboard at
+// once; then on demand, it keeps it until the user clicks elsewhere. A
+// compositor without the keyboard on demand keeps it exclusive.
+void WaylandPinPanel::grab_keyboard() {
+  keyboard_grab_pending_ = false;
+  if (!surface_) return;
+  surface_->set_keyboard_interactivity(ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+  surface_->commit();
+  surface_->set_keyboard_interactivity(ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND);
+  surface_->commit();
+}
+
+bool WaylandPinPanel::has_keyboard() const {
+  return surface_ && seat_.keyboard_surface() == surface_->surface();
+}
+
+void WaylandPinPanel::set_frame(Rect frame) {
+  description_.frame = frame;
+  if (!surface_) return;
+  const std::vector<WaylandOutput> outputs = display_.outputs();
+  if (outputs.empty()) return;
+  const PinSurfaceLayout next = pin_surface_layout(outputs, frame, description_.shadow ? kShadowMargin : 0);
+  const WaylandOutput& o = outputs[next.output];
+  if (o.global != output_global_) {
+    // Another output: a surface there, with the keyboard if this one had it.
+    const bool keyboard = wants_keyboard_ && has_keyboard();
+    const bool dragging = left_down_;
+    drop_surface();
+    make_surface();
+    left_down_ = dragging;
+    if (keyboard) keyboard_grab_pending_ = true;
+    return;
+  }
+  layout_ = next;
+  const bool same_picture = drawn_any_ && !dirty_ && next.pin == drawn_.pin &&
+                            next.buffer_width == drawn_.buffer_width && next.buffer_height == drawn_.buffer_height;
+  if (!same_picture) {
+    need_paint();
+    return;
+  }
+  // Only the margins change: the buffer shown stays.
+  drawn_ = next;
+  surface_->set_place(rect_of(next.surface));
+  surface_->commit();
+  placed({o.logical.x + double(next.surface.x), o.logical.y + double(next.surface.y)});
+}
+
+void WaylandPinPanel::placed(Point origin) {
+  static const wl_callback_listener listener = {&PlaceInEffect::done};
+  auto place = std::make_unique<PlaceInEffect>();
+  place->panel = this;
+  place->origin = origin;
+  place->sync = wl_display_sync(display_.display());
+  wl_callback_add_listener(place->sync, &listener, place.get());
+  places_.push_back(std::move(place));
+  display_.flush();
+}
+
+void WaylandPinPanel::need_paint() {
+  dirty_ = true;
+  if (paint_posted_) return;
+  paint_posted_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  QTimer::singleShot(0, [this, alive] {
+    if (alive.expired()) return;
+    paint_posted_ = false;
+    paint();
+  });
+}
+
+void WaylandPinPanel::paint() {
+  if (!surface_ || !surface_->configured() || !dirty_ || surface_->waiting_for_frame()) return;
+  const PinSurfaceLayout layout = layout_;
+  surface_->set_place(rect_of(layout.surface));
+  SurfaceBuffer* buffer = surface_->free_buffer();
+  if (!buffer) {
+    // Every buffer is still the compositor's: try again in a moment.
+    std::weak_ptr<bool> alive = alive_;
+    QTimer::singleShot(8, [this, alive] {
+      if (!alive.expired()) paint();
+    });
+    return;
+  }
+  dirty_ = false;
+  const double ratio = surface_->scale();
+  QImage target = buffer->image();
+  target.fill(Qt::transparent);
+  target.setDevicePixelRatio(ratio);
+  {
+    QPainter p(&target);
+    const QRectF area(layout.pin.x / ratio, layout.pin.y / ratio, layout.pin.width / ratio,
+                      layout.pin.height / ratio);
+    if (description_.shadow) draw_panel_shadow(p, QSizeF(double(layout.surface.width), double(layout.surface.height)), area);
+    if (image_.isNull())
+      p.fillRect(area, Qt::black);
+    else
+      draw_image_filling(p, area, image_);
+    const PanelBorder& b = description_.border;
+    if (b.width > 0) draw_border(p, area, b.width, QColor::fromRgbF(b.white, b.white, b.white, b.alpha));
+  }
+  surface_->set_input_area(rect_of(layout.input));
+  std::weak_ptr<bool> alive = alive_;
+  surface_->show(buffer, QRect(0, 0, buffer->width, buffer->height), [this, alive] {
+    if (!alive.expired()) paint();
+  });
+  drawn_ = layout;
+  drawn_any_ = true;
+  const std::vector<WaylandOutput> outputs = display_.outputs();
+  for (const WaylandOutput& o : outputs)
+    if (o.global == output_global_)
+      placed({o.logical.x + double(layout.surface.x), o.logical.y + double(layout.surface.y)});
+  if (keyboard_grab_pending_) grab_keyboard();
+}
+
+MouseEvent WaylandPinPanel::mouse_event(Point p) const {
+  const std::vector<WaylandOutput> outputs = display_.outputs();
+  const Point logical{origin_in_effect_.x + p.x, origin_in_effect_.y + p.y};
+  MouseEvent m;
+  m.modifier_flags = seat_.modifier_flags();
+  m.screen_location = screen_point_of(outputs, logical);
+  const Rect& f = description_.frame;
+  m.location = {m.screen_location.x - f.x, f.y + f.height - m.screen_location.y};
+  return m;
+}
+
+void WaylandPinPanel::pointer_entered(Point p) {
+  seat_.set_cursor(CursorKind::Arrow);
+  seat_.pointer_seen(mouse_event(p).screen_location);
+}
+
+void WaylandPinPanel::pointer_moved(Point p) {
+  const MouseEvent m = mouse_event(p);
+  seat_.pointer_seen(m.screen_location);
+  auto hooks = hooks_;
+  if (!hooks) return;
+  if (left_down_)
+    hooks->mouse_dragged(m);
+  else
+    hooks->mouse_moved(m);
+}
+
+void WaylandPinPanel::pointer_button(uint32_t button, bool pressed, Point p) {
+  MouseEvent m = mouse_event(p);
+  seat_.pointer_seen(m.screen_location);
+  auto hooks = hooks_;
+  if (!hooks) return;
+  if (!pressed) {
+    if (button == BTN_LEFT && left_down_) {
+      left_down_ = false;
+      hooks->mouse_up(m);
+    }
+    return;
+  }
+  // A second press soon after the first, near it (on the screen: the pin
+  // may have moved between them), is a double click.
+  const auto now = std::chrono::steady_clock::now();
+  if (button == BTN_LEFT && now - last_press_ < std::chrono::milliseconds(400) &&
+      std::abs(m.screen_location.x - last_press_at_.x) <= 4 && std::abs(m.screen_location.y - last_press_at_.y) <= 4)
+    m.click_count = 2;
+  if (button == BTN_LEFT) {
+    last_press_ = m.click_count == 2 ? std::chrono::steady_clock::time_point{} : now;
+    last_press_at_ = m.screen_location;
+    left_down_ = true;
+    hooks->mouse_down(m);
+  } else if (button == BTN_RIGHT) {
+    hooks->right_mouse_down(m);
+  }
+}
+
+void WaylandPinPanel::pointer_wheel(int eighths, Point p) {
+  const MouseEvent m = mouse_event(p);
+  seat_.pointer_seen(m.screen_location);
+  auto hooks = hooks_;
+  if (!hooks) return;
+  ScrollEvent s;
+  s.location = m.location;
+  s.modifier_flags = m.modifier_flags;
+  if (!hooks->wants_whole_notches()) {
+    // Every step as it comes, in notches and their fractions.
+    s.scrolling_delta_y = double(eighths) / WheelNotches::kEighthsPerNotch;
+    hooks->scroll_wheel(s);
+    return;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  const int notches = wheel_.add(eighths);
+  s.scrolling_delta_y = notches > 0 ? 1 : -1;
+  for (int i = 0; i < std::abs(notches) && !alive.expired(); ++i) hooks->scroll_wheel(s);
+}
+
+void WaylandPinPanel::key_pressed(const KeyEvent& k) {
+  auto hooks = hooks_;
+  if (!hooks) return;
+  std::weak_ptr<bool> alive = alive_;
+  if ((k.modifier_flags & kModifierCommand) && hooks->perform_key_equivalent(k)) return;
+  if (!alive.expired()) hooks->key_down(k);
+}
+
+}  // namespace kv
