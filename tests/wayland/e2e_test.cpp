@@ -23,6 +23,9 @@
 #include "overlay/editor/frame_geometry.h"
 #include "overlay/editor/overlay_state.h"
 #include "overlay/draw/draw_overlay.h"
+#include "pin/pin_zoom.h"
+#include "platform/qt/panel_edge.h"
+#include "platform/wayland/wayland_context_menus.h"
 #include "support/files.h"
 #include "support/portal_bus_session.h"
 #include "support/wayland_capture_refusal.h"
@@ -243,6 +246,21 @@ class WaylandApp : public ::testing::Test {
         },
         30);
     return text && text != before ? text : std::nullopt;
+  }
+
+  // How many windows sway's tree holds.
+  int window_count() const {
+    const testing::CommandOutcome tree = session_.run({"/usr/bin/swaymsg", "-r", "-t", "get_tree"});
+    std::vector<QJsonObject> todo{QJsonDocument::fromJson(QByteArray::fromStdString(tree.out)).object()};
+    int count = 0;
+    while (!todo.empty()) {
+      const QJsonObject node = todo.back();
+      todo.pop_back();
+      count += node.contains("pid");
+      for (const char* key : {"nodes", "floating_nodes"})
+        for (const QJsonValue& child : node.value(key).toArray()) todo.push_back(child.toObject());
+    }
+    return count;
   }
 
   // The text of a pill (a toast, the hint: light on dark, round ends) at
@@ -710,19 +728,7 @@ TEST_F(WaylandApp, SaveDialogTakesReturnAndWritesExactlyTheSelectedPixels) {
   session_.pointer().drag(150.5, 100, 400, 230.5);
   ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "s", "-m", "ctrl"}));
   // The dialog: the only window in sway's tree.
-  const auto windows = [&] {
-    const testing::CommandOutcome tree = session_.run({"/usr/bin/swaymsg", "-r", "-t", "get_tree"});
-    std::vector<QJsonObject> todo{QJsonDocument::fromJson(QByteArray::fromStdString(tree.out)).object()};
-    int count = 0;
-    while (!todo.empty()) {
-      const QJsonObject node = todo.back();
-      todo.pop_back();
-      count += node.contains("pid");
-      for (const char* key : {"nodes", "floating_nodes"})
-        for (const QJsonValue& child : node.value(key).toArray()) todo.push_back(child.toObject());
-    }
-    return count;
-  };
+  const auto windows = [&] { return window_count(); };
   ASSERT_TRUE(WaylandSession::wait_until([&] { return windows() == 1; }, 20)) << log();
   ASSERT_TRUE(session_.wtype({"-k", "Return"}));
   const std::optional<testing::Decoded> file = saved_png();
@@ -732,6 +738,430 @@ TEST_F(WaylandApp, SaveDialogTakesReturnAndWritesExactlyTheSelectedPixels) {
   EXPECT_TRUE(file->bgra == wallpaper_bgra(0, 301, 200, 499, 261)) << "the file holds other pixels";
   EXPECT_TRUE(WaylandSession::wait_until([&] { return windows() == 0; })) << "the dialog stays";
   EXPECT_TRUE(overlays_gone());
+  EXPECT_TRUE(alive_and_answering());
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// Pins in the session: a selection pinned with f is a surface of its own
+// over exactly the selected device pixels (here, the output's wallpaper,
+// so that wherever the pin goes it shows where it came from).
+class WaylandPins : public WaylandApp {
+ protected:
+  // A device pixel rectangle of one output.
+  struct Area {
+    size_t output;
+    int x, y, width, height;
+    friend bool operator==(const Area&, const Area&) = default;
+  };
+  static std::string text(const Area& a) {
+    return "output " + std::to_string(a.output) + " " + std::to_string(a.x) + "," + std::to_string(a.y) + " " +
+           std::to_string(a.width) + "x" + std::to_string(a.height);
+  }
+  int scale(size_t output) const { return session_.output(output).scale; }
+  // The layout point of device pixel (x, y) of an output.
+  double layout_x(size_t output, double x) const { return session_.output(output).x + x / scale(output); }
+  double layout_y(size_t output, double y) const { return session_.output(output).y + y / scale(output); }
+  // The middle of an area, in layout points.
+  std::pair<double, double> middle(const Area& a) const {
+    return {layout_x(a.output, a.x + a.width / 2), layout_y(a.output, a.y + a.height / 2)};
+  }
+  // An area in screen coordinates (points, y up from the first output's
+  // bottom edge), and back, its origin and size each rounded to the device
+  // pixel as the program does.
+  Rect screen_rect(const Area& a) const {
+    const double s = scale(a.output), first_height = session_.output(0).height / double(scale(0));
+    const double x = layout_x(a.output, a.x), y = layout_y(a.output, a.y);
+    return {x, first_height - y - a.height / s, a.width / s, a.height / s};
+  }
+  Area area_of(size_t output, Rect r) const {
+    const double s = scale(output), first_height = session_.output(0).height / double(scale(0));
+    const auto& o = session_.output(output);
+    return {output, int(std::lround((r.x - o.x) * s)), int(std::lround((first_height - r.y - r.height - o.y) * s)),
+            int(std::lround(r.width * s)), int(std::lround(r.height * s))};
+  }
+
+  // Captures and pins `area`: a drag over it, then f.
+  void pin(const Area& a) {
+    press_shortcut();
+    ASSERT_TRUE(overlays_shown());
+    session_.pointer().drag(layout_x(a.output, a.x), layout_y(a.output, a.y), layout_x(a.output, a.x + a.width),
+                            layout_y(a.output, a.y + a.height));
+    ASSERT_TRUE(session_.wtype({"-k", "f"}));
+  }
+
+  // Where output i shows a pin: the pixels brighter than the wallpaper (its
+  // border is white at a quarter over its edge; its shadow only darkens).
+  static std::optional<Area> pin_on(const Frame& f, size_t i) {
+    const auto box = changed_area(f, i, 0, [](uint32_t shown, uint32_t wall) {
+      for (int shift : {0, 8, 16})
+        if (int((shown >> shift) & 0xff) > int((wall >> shift) & 0xff) + 2) return false;
+      return true;
+    });
+    if (!box) return std::nullopt;
+    return Area{i, (*box)[0], (*box)[1], (*box)[2], (*box)[3]};
+  }
+  // Waits until output `output` shows a pin that `wanted` takes; the
+  // frame and the pin's area.
+  std::optional<std::pair<Frame, Area>> wait_for_pin(size_t output, const std::function<bool(const Area&)>& wanted,
+                                                    const std::string& what, double timeout = 20) {
+    std::optional<Frame> f;
+    std::optional<Area> seen;
+    const bool ok = WaylandSession::wait_until(
+        [&] {
+          f = session_.grab(output);
+          return f && (seen = pin_on(*f, output)) && wanted(*seen);
+        },
+        timeout);
+    if (!ok) {
+      ADD_FAILURE() << "no pin " << what << " (seen: " << (seen ? text(*seen) : "none") << ")\n" << log();
+      return std::nullopt;
+    }
+    dump(*f, *seen);
+    return std::pair{*f, *seen};
+  }
+  std::optional<Frame> wait_for_pin_at(const Area& a) {
+    const auto shown = wait_for_pin(a.output, [&](const Area& seen) { return seen == a; }, "at " + text(a));
+    return shown ? std::optional<Frame>(shown->first) : std::nullopt;
+  }
+  // Where KV_DRAW_DUMP names a folder, the pin and what lies around it.
+  void dump(const Frame& f, const Area& a) {
+    const char* folder = std::getenv("KV_DRAW_DUMP");
+    if (!folder || !*folder) return;
+    QImage image(f.width, f.height, QImage::Format_RGB32);
+    for (int y = 0; y < f.height; ++y)
+      for (int x = 0; x < f.width; ++x) image.setPixel(x, y, 0xff000000u | f.at(x, y));
+    const std::string name = std::string(folder) + "/" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                             std::to_string(++dumps_) + ".png";
+    image.copy(a.x - 120, a.y - 120, a.width + 240, a.height + 240).save(QString::fromStdString(name));
+  }
+
+  // Whether frame `f` shows at `at` the pixels of `from` (an area of the
+  // output's wallpaper of the same size) one for one, under the pin's
+  // border (one point of white at a quarter); around it only the shadow
+  // darkens the wallpaper, and beyond the shadow's margin nothing changes.
+  ::testing::AssertionResult shows_one_for_one(const Frame& f, const Area& at, const Area& from) {
+    const int s = scale(at.output), border = s;
+    const int margin = int(kShadowMargin) * s + s;
+    for (int y = 0; y < f.height; ++y)
+      for (int x = 0; x < f.width; ++x) {
+        const uint32_t got = f.at(x, y), wall = WaylandSession::wallpaper_pixel(at.output, x, y);
+        const int px = x - at.x, py = y - at.y;
+        if (px >= 0 && py >= 0 && px < at.width && py < at.height) {
+          const uint32_t want = WaylandSession::wallpaper_pixel(from.output, from.x + px, from.y + py);
+          const int ring = std::min({px, py, at.width - 1 - px, at.height - 1 - py});
+          for (int shift : {0, 8, 16}) {
+            const int w = (want >> shift) & 0xff, have = (got >> shift) & 0xff;
+            const bool ok = ring < border ? std::abs(have - int(w * 0.75 + 255 * 0.25 + 0.5)) <= 1 : have == w;
+            if (!ok)
+              return ::testing::AssertionFailure() << "pin pixel " << px << "," << py << " is " << std::hex << got
+                                                   << ", not from " << want;
+          }
+          continue;
+        }
+        const bool near_pin = x >= at.x - margin && x < at.x + at.width + margin && y >= at.y - margin &&
+                              y < at.y + at.height + margin;
+        for (int shift : {0, 8, 16}) {
+          const int w = (wall >> shift) & 0xff, have = (got >> shift) & 0xff;
+          if (near_pin ? have > w : have != w)
+            return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is " << std::hex << got
+                                                 << " over the wallpaper's " << wall;
+        }
+      }
+    return ::testing::AssertionSuccess();
+  }
+
+  // Output i shows nothing but its wallpaper (every pin gone).
+  ::testing::AssertionResult pins_gone(size_t i) {
+    if (WaylandSession::wait_until([&] { return shows_wallpaper(i); }, 20)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "output " << i << " still shows a pin; log:\n" << log();
+  }
+
+  // Opens the pin's context menu with a right click at (x, y) (layout
+  // points): its top-left corner is there, and its first row shows.
+  void open_menu_at(double x, double y, size_t output) {
+    session_.pointer().move_to(x, y);
+    session_.pointer().click(BTN_RIGHT);
+    const int s = scale(output);
+    const int row_x = int((x - session_.output(output).x + 20) * s);
+    const int row_y = int((y - session_.output(output).y + kContextMenuPadding + kContextMenuRowHeight / 2) * s);
+    ASSERT_TRUE(WaylandSession::wait_until([&] {
+      const auto f = session_.grab(output);
+      return f && f->at(row_x, row_y) == 0xfbfbfb;
+    })) << "the menu is up";
+  }
+  // The layout point of the middle of row `row` (from 0) of a menu opened
+  // at (x, y).
+  static std::pair<double, double> menu_row(double x, double y, int row) {
+    return {x + 30, y + kContextMenuPadding + kContextMenuRowHeight * (row + 0.5)};
+  }
+
+  int dumps_ = 0;
+};
+
+TEST_F(WaylandPins, APinCoversItsAreaExactlyShowingItsPixelsOneForOne) {
+  const Area cases[] = {
+      {0, 301, 200, 499, 261},  // scale 2, odd device pixels
+      {1, 140, 200, 301, 133},  // scale 1
+  };
+  for (const Area& a : cases) {
+    SCOPED_TRACE(text(a));
+    ASSERT_NO_FATAL_FAILURE(pin(a));
+    const std::optional<Frame> f = wait_for_pin_at(a);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(shows_one_for_one(*f, a, a));
+    ASSERT_TRUE(session_.wtype({"-k", "Escape"}));
+    ASSERT_TRUE(pins_gone(a.output));
+  }
+  EXPECT_TRUE(alive_and_answering());
+}
+
+// Pins stay under the overlays: a capture with a pin open shows it frozen
+// and dimmed like the rest, and the pin is back once the capture is over.
+TEST_F(WaylandPins, APinStaysUnderTheOverlays) {
+  const Area a{0, 301, 200, 499, 261};
+  ASSERT_NO_FATAL_FAILURE(pin(a));
+  ASSERT_TRUE(wait_for_pin_at(a));
+  // The pointer on the pin, as it was clicked last.
+  session_.pointer().move_to(middle(a).first, middle(a).second);
+  session_.pointer().click();
+  press_shortcut();
+  const int x = a.x + a.width / 3, y = a.y + a.height / 3;
+  EXPECT_TRUE(WaylandSession::wait_until([&] {
+    const auto f = session_.grab(0);
+    return f && near(f->at(x, y), dimmed(WaylandSession::wallpaper_pixel(0, x, y)), 2) &&
+           near(f->at(5, 5), dimmed(WaylandSession::wallpaper_pixel(0, 5, 5)), 2);
+  })) << "the pin is not dimmed under the overlay";
+  ASSERT_TRUE(session_.wtype({"-k", "Escape"}));
+  // The pointer away from it: the session's cursor is one clear pixel,
+  // but a pixel nonetheless.
+  session_.pointer().move_to(900, 500);
+  const std::optional<Frame> f = wait_for_pin_at(a);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(shows_one_for_one(*f, a, a));
+  ASSERT_TRUE(session_.wtype({"-k", "Escape"}));
+  ASSERT_TRUE(pins_gone(0));
+  EXPECT_TRUE(alive_and_answering());
+}
+
+// A drag moves the pin by exactly the drag, odd device pixels at scale 2
+// included, and it shows its pixels one for one where it lands.
+TEST_F(WaylandPins, ADragMovesItByExactlyTheDrag) {
+  struct Case {
+    Area area;
+    double dx, dy;  // points
+  } cases[] = {
+      {{1, 140, 200, 301, 133}, 53, 31},
+      {{0, 301, 200, 499, 261}, 20.5, -15.5},
+  };
+  for (const Case& c : cases) {
+    const Area& a = c.area;
+    SCOPED_TRACE(text(a));
+    ASSERT_NO_FATAL_FAILURE(pin(a));
+    ASSERT_TRUE(wait_for_pin_at(a));
+    const auto [x, y] = middle(a);
+    session_.pointer().drag(x, y, x + c.dx, y + c.dy);
+    const int s = scale(a.output);
+    const Area moved{a.output, a.x + int(c.dx * s), a.y + int(c.dy * s), a.width, a.height};
+    session_.pointer().move_to(900, 500);
+    const std::optional<Frame> f = wait_for_pin_at(moved);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(shows_one_for_one(*f, moved, a));
+    ASSERT_TRUE(session_.wtype({"-k", "Escape"}));
+    ASSERT_TRUE(pins_gone(a.output));
+  }
+  EXPECT_TRUE(alive_and_answering());
+}
+
+// A pin dragged until its middle is on the other output moves there: it
+// keeps its size in points, and the first output no longer shows it.
+TEST_F(WaylandPins, APinDraggedOntoTheOtherOutputMovesThere) {
+  const Area a{1, 140, 200, 301, 133};
+  ASSERT_NO_FATAL_FAILURE(pin(a));
+  ASSERT_TRUE(wait_for_pin_at(a));
+  const auto [x, y] = middle(a);
+  session_.pointer().drag(x, y, x - 600, y + 20, 12);
+  const Area there = area_of(0, {screen_rect(a).x - 600, screen_rect(a).y - 20, 301, 133});
+  EXPECT_TRUE(wait_for_pin_at(there));
+  EXPECT_TRUE(pins_gone(1));
+  ASSERT_TRUE(session_.wtype({"-k", "Escape"}));
+  ASSERT_TRUE(pins_gone(0));
+  EXPECT_TRUE(alive_and_answering());
+}
+
+// The wheel zooms around the pointer: away from the user larger, towards
+// smaller, the point under the pointer staying under it.
+TEST_F(WaylandPins, TheWheelZoomsAroundThePointer) {
+  const Area a{1, 400, 300, 200, 100};
+  ASSERT_NO_FATAL_FAILURE(pin(a));
+  ASSERT_TRUE(wait_for_pin_at(a));
+  // A quarter across, a third down.
+  const double px = layout_x(1, 450), py = layout_y(1, 330);
+  session_.pointer().move_to(px, py);
+  const Point mouse{px, session_.output(0).height / double(scale(0)) - py};
+  const Rect larger = zoomed_pin_frame(screen_rect(a), 200, 100, 1.08, mouse);
+  session_.pointer().scroll(-1);
+  const Area want = area_of(1, larger);
+  EXPECT_EQ(want.width, 216);
+  EXPECT_EQ(want.height, 108);
+  ASSERT_TRUE(wait_for_pin_at(want));
+  session_.pointer().scroll(1);
+  ASSERT_TRUE(wait_for_pin_at(area_of(1, zoomed_pin_frame(larger, 200, 100, 0.92, mouse))));
+  ASSERT_TRUE(session_.wtype({"-k", "Escape"}));
+  ASSERT_TRUE(pins_gone(1));
+  EXPECT_TRUE(alive_and_answering());
+}
+
+// After zooms and a drag, Actual Size (from the menu or with Ctrl+0) shows
+// the image one pixel per device pixel again, at scale 1 and 2, odd sizes
+// included.
+TEST_F(WaylandPins, ActualSizeIsOnePixelPerDevicePixelAfterZoomsAndADrag) {
+  struct Case {
+    const char* what;
+    Area area;
+    bool from_menu;
+  } cases[] = {
+      {"scale 1, Ctrl+0", {1, 140, 200, 301, 133}, false},
+      {"scale 2, Ctrl+0", {0, 301, 200, 499, 261}, false},
+      {"scale 2, the menu", {0, 301, 200, 499, 261}, true},
+  };
+  for (const Case& c : cases) {
+    const Area& a = c.area;
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(pin(a));
+    ASSERT_TRUE(wait_for_pin_at(a));
+    // Two notches larger and one smaller around an odd place, then a drag
+    // by an odd number of device pixels.
+    double px = layout_x(a.output, (a.x + a.width / 3) | 1), py = layout_y(a.output, (a.y + a.height / 3) | 1);
+    session_.pointer().move_to(px, py);
+    Area last = a;
+    for (int notches : {-1, -1, 1}) {
+      session_.pointer().scroll(notches);
+      const auto seen = wait_for_pin(a.output, [&](const Area& s) { return !(s == last); }, "zoomed");
+      ASSERT_TRUE(seen);
+      last = seen->second;
+    }
+    session_.pointer().drag(px, py, px + 11.5, py + 7);
+    const auto dragged = wait_for_pin(
+        a.output,
+        [&](const Area& s) { return s.x == last.x + int(11.5 * scale(a.output)) && s.y == last.y + 7 * scale(a.output); },
+        "dragged");
+    ASSERT_TRUE(dragged);
+    px += 11.5, py += 7;
+    if (c.from_menu) {
+      ASSERT_NO_FATAL_FAILURE(open_menu_at(px, py, a.output));
+      ASSERT_TRUE(session_.wtype({"-k", "Down", "-k", "Down", "-k", "Down", "-k", "Return"}));  // Actual Size
+    } else {
+      ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "0", "-m", "ctrl"}));
+    }
+    const auto actual = wait_for_pin(
+        a.output, [&](const Area& s) { return s.width == a.width && s.height == a.height; }, "at actual size");
+    ASSERT_TRUE(actual);
+    EXPECT_TRUE(shows_one_for_one(actual->first, actual->second, a));
+    ASSERT_TRUE(session_.wtype({"-k", "Escape"}));
+    ASSERT_TRUE(pins_gone(a.output));
+  }
+  EXPECT_TRUE(alive_and_answering());
+}
+
+TEST_F(WaylandPins, CtrlCCopiesTheImage) {
+  const Area a{0, 301, 200, 499, 261};
+  ASSERT_NO_FATAL_FAILURE(pin(a));
+  ASSERT_TRUE(wait_for_pin_at(a));
+  ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "c", "-m", "ctrl"}));
+  const std::optional<testing::Decoded> copied = copied_image();
+  ASSERT_TRUE(copied) << log();
+  EXPECT_EQ(copied->width, uint32_t(a.width));
+  EXPECT_EQ(copied->height, uint32_t(a.height));
+  EXPECT_TRUE(copied->bgra == wallpaper_bgra(0, a.x, a.y, a.width, a.height)) << "other pixels than the pin's";
+  ASSERT_TRUE(session_.wtype({"-k", "Escape"}));
+  ASSERT_TRUE(pins_gone(0));
+  EXPECT_TRUE(alive_and_answering());
+}
+
+// Save… in the context menu opens the save dialog; Return takes the
+// proposed name in the save folder, the file holds the pin's image, and
+// the pin stays.
+TEST_F(WaylandPins, SaveFromTheContextMenuWritesTheFileAndThePinStays) {
+  fs::create_directories(fs::path(home_) / "Desktop");
+  const Area a{1, 140, 200, 301, 133};
+  ASSERT_NO_FATAL_FAILURE(pin(a));
+  ASSERT_TRUE(wait_for_pin_at(a));
+  const auto [x, y] = middle(a);
+  ASSERT_NO_FATAL_FAILURE(open_menu_at(x, y, a.output));
+  ASSERT_TRUE(session_.wtype({"-k", "Down", "-k", "Down", "-k", "Return"}));  // Copy, Save…
+  // The dialog: the only window in sway's tree.
+  ASSERT_TRUE(WaylandSession::wait_until([&] { return window_count() == 1; }, 20)) << log();
+  ASSERT_TRUE(session_.wtype({"-k", "Return"}));
+  const std::optional<testing::Decoded> file = saved_png();
+  ASSERT_TRUE(file) << log();
+  EXPECT_EQ(file->width, uint32_t(a.width));
+  EXPECT_EQ(file->height, uint32_t(a.height));
+  EXPECT_TRUE(file->bgra == wallpaper_bgra(1, a.x, a.y, a.width, a.height)) << "the file holds other pixels";
+  EXPECT_TRUE(WaylandSession::wait_until([&] { return window_count() == 0; })) << "the dialog stays";
+  const std::optional<Frame> f = wait_for_pin_at(a);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(shows_one_for_one(*f, a, a));
+  // A double click closes it still.
+  session_.pointer().move_to(x, y);
+  session_.pointer().click();
+  session_.pointer().click();
+  ASSERT_TRUE(pins_gone(1));
+  EXPECT_TRUE(alive_and_answering());
+}
+
+TEST_F(WaylandPins, EveryWayToCloseAPinClosesIt) {
+  const Area a{1, 140, 200, 301, 133};
+  const auto [x, y] = middle(a);
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  } cases[] = {
+      {"Escape", [&] { ASSERT_TRUE(session_.wtype({"-k", "Escape"})); }},
+      {"Ctrl+W", [&] { ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "w", "-m", "ctrl"})); }},
+      {"a double click",
+       [&] {
+         session_.pointer().move_to(x, y);
+         session_.pointer().click();
+         session_.pointer().click();
+       }},
+      {"Close in the context menu, with the keys",
+       [&] {
+         ASSERT_NO_FATAL_FAILURE(open_menu_at(x, y, a.output));
+         ASSERT_TRUE(session_.wtype({"-k", "Down", "-k", "Down", "-k", "Down", "-k", "Down", "-k", "Return"}));
+       }},
+      {"Close in the context menu, clicked",
+       [&] {
+         ASSERT_NO_FATAL_FAILURE(open_menu_at(x, y, a.output));
+         const auto [row_x, row_y] = menu_row(x, y, 3);
+         session_.pointer().move_to(row_x, row_y);
+         session_.pointer().click();
+       }},
+      // A click elsewhere only closes the menu, and the pin has the keys
+      // again.
+      {"a click beside the menu, then Escape",
+       [&] {
+         ASSERT_NO_FATAL_FAILURE(open_menu_at(x, y, a.output));
+         session_.pointer().move_to(x + 400, y + 300);
+         session_.pointer().click();
+         const std::optional<Frame> f = wait_for_pin_at(a);
+         ASSERT_TRUE(f);
+         EXPECT_TRUE(shows_one_for_one(*f, a, a)) << "the menu is still up";
+         ASSERT_TRUE(session_.wtype({"-k", "Escape"}));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(pin(a));
+    ASSERT_TRUE(wait_for_pin_at(a));
+    ASSERT_NO_FATAL_FAILURE(c.act());
+    ASSERT_TRUE(pins_gone(a.output));
+  }
   EXPECT_TRUE(alive_and_answering());
 }
 

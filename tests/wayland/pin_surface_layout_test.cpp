@@ -73,6 +73,46 @@ TEST(PinSurfaceLayout, AMoveByDevicePixelsMovesThePinByThem) {
     }
 }
 
+// The surface after a move also covers where the pin was shown, the pin
+// at the same device pixels as on its own surface.
+TEST(PinSurfaceLayout, AWidenedSurfaceCoversTheOldPlaceWithThePinWhereItWas) {
+  struct Case {
+    const char* what;
+    Rect to;
+    WholeRect shown;
+  } cases[] = {
+      {"moved right and down at scale 2, odd pixels", from_top(150.5, 100, 249.5, 130.5), {120, 70, 282, 163}},
+      {"moved left and up", from_top(100, 50, 100, 50), {200, 90, 132, 82}},
+      {"shrunk inside the old place", from_top(150, 100, 50, 20), {100, 50, 200, 200}},
+      {"nothing shown yet", from_top(150, 100, 50, 20), {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PinSurfaceLayout tight = pin_surface_layout(layout(), c.to, 16);
+    const PinSurfaceLayout wide = widened_layout(tight, c.shown, 2);
+    const WholeRect& w = wide.surface;
+    for (const WholeRect& r : {tight.surface, c.shown})
+      if (r.width > 0) {
+        EXPECT_LE(w.x, r.x);
+        EXPECT_LE(w.y, r.y);
+        EXPECT_GE(w.x + w.width, r.x + r.width);
+        EXPECT_GE(w.y + w.height, r.y + r.height);
+      }
+    EXPECT_EQ(wide.buffer_width, w.width * 2);
+    EXPECT_EQ(wide.buffer_height, w.height * 2);
+    // The same device pixels of the output, and the same points take clicks.
+    EXPECT_EQ(w.x * 2 + wide.pin.x, tight.surface.x * 2 + tight.pin.x);
+    EXPECT_EQ(w.y * 2 + wide.pin.y, tight.surface.y * 2 + tight.pin.y);
+    EXPECT_EQ(wide.pin.width, tight.pin.width);
+    EXPECT_EQ(w.x + wide.input.x, tight.surface.x + tight.input.x);
+    EXPECT_EQ(w.y + wide.input.y, tight.surface.y + tight.input.y);
+    EXPECT_EQ(wide.input.width, tight.input.width);
+  }
+  // Widened by its own place, it is itself.
+  const PinSurfaceLayout tight = pin_surface_layout(layout(), from_top(150.5, 100, 249.5, 130.5), 16);
+  EXPECT_EQ(widened_layout(tight, tight.surface, 2), tight);
+}
+
 TEST(PinSurfaceLayout, APinBelongsOnTheOutputHoldingItsMiddle) {
   struct Case {
     const char* what;

@@ -55,4 +55,23 @@ PinSurfaceLayout pin_surface_layout(const std::vector<WaylandOutput>& outputs, R
   return out;
 }
 
+PinSurfaceLayout widened_layout(const PinSurfaceLayout& layout, const WholeRect& shown, double scale) {
+  const WholeRect& a = layout.surface;
+  if (shown.width <= 0 || shown.height <= 0) return layout;
+  const int64_t left = std::min(a.x, shown.x), top = std::min(a.y, shown.y);
+  const int64_t right = std::max(a.x + a.width, shown.x + shown.width);
+  const int64_t bottom = std::max(a.y + a.height, shown.y + shown.height);
+  PinSurfaceLayout out = layout;
+  out.surface = {left, top, right - left, bottom - top};
+  const double s = scale > 0 ? scale : 1;
+  out.buffer_width = whole(out.surface.width * s);
+  out.buffer_height = whole(out.surface.height * s);
+  // The pin stays at its device pixels: only the surface's corner moved.
+  out.pin.x += whole(a.x * s) - whole(left * s);
+  out.pin.y += whole(a.y * s) - whole(top * s);
+  out.input.x += a.x - left;
+  out.input.y += a.y - top;
+  return out;
+}
+
 }  // namespace kv

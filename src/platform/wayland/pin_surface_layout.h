@@ -47,4 +47,12 @@ size_t pin_output_for(const std::vector<WaylandOutput>& outputs, Rect frame);
 // one output.
 PinSurfaceLayout pin_surface_layout(const std::vector<WaylandOutput>& outputs, Rect frame, double margin);
 
+// `layout` on a surface that also covers `shown` (points of the same
+// output): the frame after a move or a resize, clear where the pin was.
+// Some compositors (sway 1.7 on an output away from the layout's origin)
+// repaint only the surface's new place when it moves; so the place it
+// leaves is painted over once by the surface itself. `scale` is the
+// output's.
+PinSurfaceLayout widened_layout(const PinSurfaceLayout& layout, const WholeRect& shown, double scale);
+
 }  // namespace kv

@@ -20,9 +20,9 @@ namespace kv {
 namespace {
 
 // The menu's measures, in points.
-constexpr double kRowHeight = 24;
+constexpr double kRowHeight = kContextMenuRowHeight;
 constexpr double kSeparatorHeight = 9;
-constexpr double kPadY = 4;
+constexpr double kPadY = kContextMenuPadding;
 constexpr double kPadX = 12;
 constexpr double kKeyGap = 28;
 constexpr double kMinWidth = 160;

@@ -14,6 +14,10 @@
 
 namespace kv {
 
+// The menu's rows, in points: an item's row, and the space above the first.
+inline constexpr double kContextMenuRowHeight = 24;
+inline constexpr double kContextMenuPadding = 4;
+
 class WaylandDisplay;
 class WaylandSeat;
 class OpenWaylandMenu;

@@ -130,6 +130,7 @@ void WaylandPinPanel::make_surface() {
 
 void WaylandPinPanel::drop_surface() {
   places_.clear();
+  press_origin_.reset();
   left_down_ = false;
   if (!surface_) return;
   seat_.forget(surface_->surface());
@@ -149,6 +150,7 @@ void WaylandPinPanel::take_keyboard() {
 void WaylandPinPanel::grab_keyboard() {
   keyboard_grab_pending_ = false;
   if (!surface_) return;
+  fprintf(stderr, "DBG pin grab v%u\n", surface_->layer_version());
   surface_->set_keyboard_interactivity(ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
   surface_->commit();
   surface_->set_keyboard_interactivity(ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND);
@@ -177,17 +179,7 @@ void WaylandPinPanel::set_frame(Rect frame) {
     return;
   }
   layout_ = next;
-  const bool same_picture = drawn_any_ && !dirty_ && next.pin == drawn_.pin &&
-                            next.buffer_width == drawn_.buffer_width && next.buffer_height == drawn_.buffer_height;
-  if (!same_picture) {
-    need_paint();
-    return;
-  }
-  // Only the margins change: the buffer shown stays.
-  drawn_ = next;
-  surface_->set_place(rect_of(next.surface));
-  surface_->commit();
-  placed({o.logical.x + double(next.surface.x), o.logical.y + double(next.surface.y)});
+  need_paint();
 }
 
 void WaylandPinPanel::placed(Point origin) {
@@ -215,7 +207,10 @@ void WaylandPinPanel::need_paint() {
 
 void WaylandPinPanel::paint() {
   if (!surface_ || !surface_->configured() || !dirty_ || surface_->waiting_for_frame()) return;
-  const PinSurfaceLayout layout = layout_;
+  const double ratio = surface_->scale();
+  // Moved or resized, the surface covers where the pin was shown too, for
+  // one frame; then it is the pin's own again.
+  const PinSurfaceLayout layout = drawn_any_ ? widened_layout(layout_, shown_surface_, ratio) : layout_;
   surface_->set_place(rect_of(layout.surface));
   SurfaceBuffer* buffer = surface_->free_buffer();
   if (!buffer) {
@@ -226,8 +221,6 @@ void WaylandPinPanel::paint() {
     });
     return;
   }
-  dirty_ = false;
-  const double ratio = surface_->scale();
   QImage target = buffer->image();
   target.fill(Qt::transparent);
   target.setDevicePixelRatio(ratio);
@@ -235,7 +228,16 @@ void WaylandPinPanel::paint() {
     QPainter p(&target);
     const QRectF area(layout.pin.x / ratio, layout.pin.y / ratio, layout.pin.width / ratio,
                       layout.pin.height / ratio);
-    if (description_.shadow) draw_panel_shadow(p, QSizeF(double(layout.surface.width), double(layout.surface.height)), area);
+    // The shadow of the pin's own surface only.
+    const QRectF own((layout_.surface.x - layout.surface.x), (layout_.surface.y - layout.surface.y),
+                     double(layout_.surface.width), double(layout_.surface.height));
+    if (description_.shadow) {
+      p.save();
+      p.setClipRect(own);
+      p.translate(own.topLeft());
+      draw_panel_shadow(p, own.size(), area.translated(-own.topLeft()));
+      p.restore();
+    }
     if (image_.isNull())
       p.fillRect(area, Qt::black);
     else
@@ -248,10 +250,11 @@ void WaylandPinPanel::paint() {
   surface_->show(buffer, QRect(0, 0, buffer->width, buffer->height), [this, alive] {
     if (!alive.expired()) paint();
   });
-  drawn_ = layout;
   drawn_any_ = true;
-  const std::vector<WaylandOutput> outputs = display_.outputs();
-  for (const WaylandOutput& o : outputs)
+  shown_surface_ = layout_.surface;
+  // A widened surface shrinks again with the next frame.
+  dirty_ = !(layout.surface == layout_.surface);
+  for (const WaylandOutput& o : display_.outputs())
     if (o.global == output_global_)
       placed({o.logical.x + double(layout.surface.x), o.logical.y + double(layout.surface.y)});
   if (keyboard_grab_pending_) grab_keyboard();
@@ -259,7 +262,8 @@ void WaylandPinPanel::paint() {
 
 MouseEvent WaylandPinPanel::mouse_event(Point p) const {
   const std::vector<WaylandOutput> outputs = display_.outputs();
-  const Point logical{origin_in_effect_.x + p.x, origin_in_effect_.y + p.y};
+  const Point origin = press_origin_ ? *press_origin_ : origin_in_effect_;
+  const Point logical{origin.x + p.x, origin.y + p.y};
   MouseEvent m;
   m.modifier_flags = seat_.modifier_flags();
   m.screen_location = screen_point_of(outputs, logical);
@@ -292,6 +296,7 @@ void WaylandPinPanel::pointer_button(uint32_t button, bool pressed, Point p) {
   if (!pressed) {
     if (button == BTN_LEFT && left_down_) {
       left_down_ = false;
+      press_origin_.reset();
       hooks->mouse_up(m);
     }
     return;
@@ -306,6 +311,7 @@ void WaylandPinPanel::pointer_button(uint32_t button, bool pressed, Point p) {
     last_press_ = m.click_count == 2 ? std::chrono::steady_clock::time_point{} : now;
     last_press_at_ = m.screen_location;
     left_down_ = true;
+    press_origin_ = origin_in_effect_;
     hooks->mouse_down(m);
   } else if (button == BTN_RIGHT) {
     hooks->right_mouse_down(m);
@@ -333,6 +339,7 @@ void WaylandPinPanel::pointer_wheel(int eighths, Point p) {
 }
 
 void WaylandPinPanel::key_pressed(const KeyEvent& k) {
+  fprintf(stderr, "DBG pin key %d\n", k.key_code);
   auto hooks = hooks_;
   if (!hooks) return;
   std::weak_ptr<bool> alive = alive_;

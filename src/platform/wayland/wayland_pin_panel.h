@@ -11,7 +11,9 @@
 
 #include <chrono>
 #include <deque>
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 #include <QImage>
 
@@ -48,6 +50,8 @@ class WaylandPinPanel : public Panel, public SeatInput {
   void pointer_wheel(int eighths, Point p) override;
   void key_pressed(const KeyEvent& k) override;
   void keyboard_given_back() override { take_keyboard(); }
+  void keyboard_entered() override { fprintf(stderr, "DBG pin kb enter\n"); }
+  void keyboard_left() override { fprintf(stderr, "DBG pin kb leave\n"); }
 
   // Draws the pin again.
   void need_paint();
@@ -73,7 +77,7 @@ class WaylandPinPanel : public Panel, public SeatInput {
   std::unique_ptr<LayerSurface> surface_;
   uint32_t output_global_ = 0;
   PinSurfaceLayout layout_;  // where it goes
-  PinSurfaceLayout drawn_;   // what the last buffer was drawn for
+  WholeRect shown_surface_;  // the pin's own surface in the last frame
   bool drawn_any_ = false;
   bool dirty_ = false;
   bool paint_posted_ = false;
@@ -84,6 +88,10 @@ class WaylandPinPanel : public Panel, public SeatInput {
   // compositor has handled it.
   Point origin_in_effect_;
   std::deque<std::unique_ptr<PlaceInEffect>> places_;
+  // While a button pressed on the surface is held, the compositor goes on
+  // telling the pointer's place from where the surface was at the press
+  // (as wlroots compositors do), however it moved since.
+  std::optional<Point> press_origin_;
   bool left_down_ = false;
   std::chrono::steady_clock::time_point last_press_{};
   Point last_press_at_;
