@@ -21,6 +21,7 @@
 #include "platform/wayland/wayland_display.h"
 #include "platform/wayland/wayland_panels.h"
 #include "platform/wayland/wayland_pasteboard.h"
+#include "platform/wayland/wayland_save_panel.h"
 #include "platform/wayland/wayland_screens.h"
 #include "platform/wayland/wayland_screenshot_service.h"
 #include "platform/wayland/wayland_seat.h"
@@ -55,6 +56,9 @@ struct WaylandPlatformServices {
       display->globals().layer_shell() ? std::make_unique<WaylandContextMenus>(*display, seat) : nullptr;
   Service<ContextMenus>::Scoped context_menus_installed{context_menus ? context_menus.get()
                                                                       : Service<ContextMenus>::get_if()};
+  // Qt's save dialog, with the keyboard while it is up.
+  WaylandSavePanel save_panel{Service<SavePanel>::get(), seat};
+  Service<SavePanel>::Scoped save_panel_installed{&save_panel};
   WaylandApplication application{seat};
   Service<Application>::Scoped application_installed{&application};
   WaylandStatusBar status_bar;

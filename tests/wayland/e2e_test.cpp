@@ -876,11 +876,45 @@ class WaylandPins : public WaylandApp {
     return ::testing::AssertionSuccess();
   }
 
-  // Output i shows nothing but its wallpaper (every pin gone).
+  // Output i shows nothing but its wallpaper (every pin gone), once the
+  // pointer has moved off (the compositor shows the cursor of the surface
+  // it was over until it moves).
   ::testing::AssertionResult pins_gone(size_t i) {
+    park_pointer();
     if (WaylandSession::wait_until([&] { return shows_wallpaper(i); }, 20)) return ::testing::AssertionSuccess();
+    if (const auto f = session_.grab(i)) {
+      const auto box = changed_area(*f, i);
+      if (box) dump(*f, {i, (*box)[0], (*box)[1], (*box)[2], (*box)[3]});
+      if (box) return ::testing::AssertionFailure() << "output " << i << " still shows something at " << (*box)[0] << "," << (*box)[1] << " " << (*box)[2] << "x" << (*box)[3];
+    }
     return ::testing::AssertionFailure() << "output " << i << " still shows a pin; log:\n" << log();
   }
+
+  // The pin takes the keys when clicked (a click at its middle), and holds
+  // them while the pointer stays over it.
+  void click_pin(const Area& a) {
+    session_.pointer().move_to(middle(a).first, middle(a).second);
+    session_.pointer().click();
+  }
+  // Types `keys` (wtype's arguments) until `done` holds: the pin asks for
+  // the keyboard as it is clicked, and a key typed before the compositor
+  // has handled that goes elsewhere.
+  ::testing::AssertionResult type_until(const std::vector<std::string>& keys, const std::function<bool()>& done) {
+    const bool ok = WaylandSession::wait_until(
+        [&] { return session_.wtype(keys) && WaylandSession::wait_until(done, 2); }, 30);
+    if (ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the keys did nothing; log:\n" << log();
+  }
+  // Escape while the pointer is over the pin closes it.
+  ::testing::AssertionResult escape_closes(const Area& a) {
+    click_pin(a);
+    auto closed = type_until({"-k", "Escape"}, [&] { return shows_wallpaper(a.output); });
+    park_pointer();
+    return closed;
+  }
+  // The pointer low on the first output, where the checks of a capture do
+  // not look (over an overlay, the program's cursor shows in every frame).
+  void park_pointer() { session_.pointer().move_to(480, 500); }
 
   // Opens the pin's context menu with a right click at (x, y) (layout
   // points): its top-left corner is there, and its first row shows.
@@ -890,10 +924,13 @@ class WaylandPins : public WaylandApp {
     const int s = scale(output);
     const int row_x = int((x - session_.output(output).x + 20) * s);
     const int row_y = int((y - session_.output(output).y + kContextMenuPadding + kContextMenuRowHeight / 2) * s);
+    std::optional<Frame> f;
     ASSERT_TRUE(WaylandSession::wait_until([&] {
-      const auto f = session_.grab(output);
+      f = session_.grab(output);
       return f && f->at(row_x, row_y) == 0xfbfbfb;
     })) << "the menu is up";
+    dump(*f, {output, row_x - 20 * s, row_y - int(kContextMenuRowHeight / 2 + kContextMenuPadding) * s, 160 * s,
+              int(kContextMenuRowHeight * 4 + kContextMenuPadding * 2) * s});
   }
   // The layout point of the middle of row `row` (from 0) of a menu opened
   // at (x, y).
@@ -915,8 +952,7 @@ TEST_F(WaylandPins, APinCoversItsAreaExactlyShowingItsPixelsOneForOne) {
     const std::optional<Frame> f = wait_for_pin_at(a);
     ASSERT_TRUE(f);
     EXPECT_TRUE(shows_one_for_one(*f, a, a));
-    ASSERT_TRUE(session_.wtype({"-k", "Escape"}));
-    ASSERT_TRUE(pins_gone(a.output));
+    ASSERT_TRUE(escape_closes(a));
   }
   EXPECT_TRUE(alive_and_answering());
 }
@@ -944,8 +980,7 @@ TEST_F(WaylandPins, APinStaysUnderTheOverlays) {
   const std::optional<Frame> f = wait_for_pin_at(a);
   ASSERT_TRUE(f);
   EXPECT_TRUE(shows_one_for_one(*f, a, a));
-  ASSERT_TRUE(session_.wtype({"-k", "Escape"}));
-  ASSERT_TRUE(pins_gone(0));
+  ASSERT_TRUE(escape_closes(a));
   EXPECT_TRUE(alive_and_answering());
 }
 
@@ -972,8 +1007,7 @@ TEST_F(WaylandPins, ADragMovesItByExactlyTheDrag) {
     const std::optional<Frame> f = wait_for_pin_at(moved);
     ASSERT_TRUE(f);
     EXPECT_TRUE(shows_one_for_one(*f, moved, a));
-    ASSERT_TRUE(session_.wtype({"-k", "Escape"}));
-    ASSERT_TRUE(pins_gone(a.output));
+    ASSERT_TRUE(escape_closes(moved));
   }
   EXPECT_TRUE(alive_and_answering());
 }
@@ -987,10 +1021,10 @@ TEST_F(WaylandPins, APinDraggedOntoTheOtherOutputMovesThere) {
   const auto [x, y] = middle(a);
   session_.pointer().drag(x, y, x - 600, y + 20, 12);
   const Area there = area_of(0, {screen_rect(a).x - 600, screen_rect(a).y - 20, 301, 133});
-  EXPECT_TRUE(wait_for_pin_at(there));
+  session_.pointer().move_to(900, 500);
+  ASSERT_TRUE(wait_for_pin_at(there));
   EXPECT_TRUE(pins_gone(1));
-  ASSERT_TRUE(session_.wtype({"-k", "Escape"}));
-  ASSERT_TRUE(pins_gone(0));
+  ASSERT_TRUE(escape_closes(there));
   EXPECT_TRUE(alive_and_answering());
 }
 
@@ -1011,9 +1045,9 @@ TEST_F(WaylandPins, TheWheelZoomsAroundThePointer) {
   EXPECT_EQ(want.height, 108);
   ASSERT_TRUE(wait_for_pin_at(want));
   session_.pointer().scroll(1);
-  ASSERT_TRUE(wait_for_pin_at(area_of(1, zoomed_pin_frame(larger, 200, 100, 0.92, mouse))));
-  ASSERT_TRUE(session_.wtype({"-k", "Escape"}));
-  ASSERT_TRUE(pins_gone(1));
+  const Area smaller = area_of(1, zoomed_pin_frame(larger, 200, 100, 0.92, mouse));
+  ASSERT_TRUE(wait_for_pin_at(smaller));
+  ASSERT_TRUE(escape_closes(smaller));
   EXPECT_TRUE(alive_and_answering());
 }
 
@@ -1053,18 +1087,23 @@ TEST_F(WaylandPins, ActualSizeIsOnePixelPerDevicePixelAfterZoomsAndADrag) {
         "dragged");
     ASSERT_TRUE(dragged);
     px += 11.5, py += 7;
+    const auto at_actual_size = [&](const Area& s) { return s.width == a.width && s.height == a.height; };
     if (c.from_menu) {
       ASSERT_NO_FATAL_FAILURE(open_menu_at(px, py, a.output));
       ASSERT_TRUE(session_.wtype({"-k", "Down", "-k", "Down", "-k", "Down", "-k", "Return"}));  // Actual Size
     } else {
-      ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "0", "-m", "ctrl"}));
+      ASSERT_TRUE(type_until({"-M", "ctrl", "-k", "0", "-m", "ctrl"}, [&] {
+        const auto f = session_.grab(a.output);
+        const auto seen = f ? pin_on(*f, a.output) : std::nullopt;
+        return seen && at_actual_size(*seen);
+      }));
     }
-    const auto actual = wait_for_pin(
-        a.output, [&](const Area& s) { return s.width == a.width && s.height == a.height; }, "at actual size");
+    // The pointer away: over the pin, the program's cursor shows.
+    session_.pointer().move_to(900, 530);
+    const auto actual = wait_for_pin(a.output, at_actual_size, "at actual size");
     ASSERT_TRUE(actual);
     EXPECT_TRUE(shows_one_for_one(actual->first, actual->second, a));
-    ASSERT_TRUE(session_.wtype({"-k", "Escape"}));
-    ASSERT_TRUE(pins_gone(a.output));
+    ASSERT_TRUE(escape_closes(actual->second));
   }
   EXPECT_TRUE(alive_and_answering());
 }
@@ -1073,14 +1112,15 @@ TEST_F(WaylandPins, CtrlCCopiesTheImage) {
   const Area a{0, 301, 200, 499, 261};
   ASSERT_NO_FATAL_FAILURE(pin(a));
   ASSERT_TRUE(wait_for_pin_at(a));
-  ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "c", "-m", "ctrl"}));
+  click_pin(a);
+  ASSERT_TRUE(type_until({"-M", "ctrl", "-k", "c", "-m", "ctrl"},
+                         [&] { return session_.clipboard("image/png").has_value(); }));
   const std::optional<testing::Decoded> copied = copied_image();
   ASSERT_TRUE(copied) << log();
   EXPECT_EQ(copied->width, uint32_t(a.width));
   EXPECT_EQ(copied->height, uint32_t(a.height));
   EXPECT_TRUE(copied->bgra == wallpaper_bgra(0, a.x, a.y, a.width, a.height)) << "other pixels than the pin's";
-  ASSERT_TRUE(session_.wtype({"-k", "Escape"}));
-  ASSERT_TRUE(pins_gone(0));
+  ASSERT_TRUE(escape_closes(a));
   EXPECT_TRUE(alive_and_answering());
 }
 
@@ -1104,6 +1144,7 @@ TEST_F(WaylandPins, SaveFromTheContextMenuWritesTheFileAndThePinStays) {
   EXPECT_EQ(file->height, uint32_t(a.height));
   EXPECT_TRUE(file->bgra == wallpaper_bgra(1, a.x, a.y, a.width, a.height)) << "the file holds other pixels";
   EXPECT_TRUE(WaylandSession::wait_until([&] { return window_count() == 0; })) << "the dialog stays";
+  session_.pointer().move_to(900, 530);
   const std::optional<Frame> f = wait_for_pin_at(a);
   ASSERT_TRUE(f);
   EXPECT_TRUE(shows_one_for_one(*f, a, a));
@@ -1122,8 +1163,12 @@ TEST_F(WaylandPins, EveryWayToCloseAPinClosesIt) {
     const char* what;
     std::function<void()> act;
   } cases[] = {
-      {"Escape", [&] { ASSERT_TRUE(session_.wtype({"-k", "Escape"})); }},
-      {"Ctrl+W", [&] { ASSERT_TRUE(session_.wtype({"-M", "ctrl", "-k", "w", "-m", "ctrl"})); }},
+      {"Escape", [&] { ASSERT_TRUE(escape_closes(a)); }},
+      {"Ctrl+W",
+       [&] {
+         click_pin(a);
+         ASSERT_TRUE(type_until({"-M", "ctrl", "-k", "w", "-m", "ctrl"}, [&] { return shows_wallpaper(a.output); }));
+       }},
       {"a double click",
        [&] {
          session_.pointer().move_to(x, y);
@@ -1142,8 +1187,7 @@ TEST_F(WaylandPins, EveryWayToCloseAPinClosesIt) {
          session_.pointer().move_to(row_x, row_y);
          session_.pointer().click();
        }},
-      // A click elsewhere only closes the menu, and the pin has the keys
-      // again.
+      // A click elsewhere only closes the menu.
       {"a click beside the menu, then Escape",
        [&] {
          ASSERT_NO_FATAL_FAILURE(open_menu_at(x, y, a.output));
@@ -1152,7 +1196,7 @@ TEST_F(WaylandPins, EveryWayToCloseAPinClosesIt) {
          const std::optional<Frame> f = wait_for_pin_at(a);
          ASSERT_TRUE(f);
          EXPECT_TRUE(shows_one_for_one(*f, a, a)) << "the menu is still up";
-         ASSERT_TRUE(session_.wtype({"-k", "Escape"}));
+         ASSERT_TRUE(escape_closes(a));
        }},
   };
   for (const Case& c : cases) {

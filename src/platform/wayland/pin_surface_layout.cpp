@@ -29,9 +29,14 @@ size_t pin_output_for(const std::vector<WaylandOutput>& outputs, Rect frame) {
 }
 
 PinSurfaceLayout pin_surface_layout(const std::vector<WaylandOutput>& outputs, Rect frame, double margin) {
+  return pin_surface_layout_on(outputs, frame, margin, pin_output_for(outputs, frame));
+}
+
+PinSurfaceLayout pin_surface_layout_on(const std::vector<WaylandOutput>& outputs, Rect frame, double margin,
+                                       size_t output) {
   PinSurfaceLayout out;
   if (outputs.empty()) return out;
-  out.output = pin_output_for(outputs, frame);
+  out.output = output < outputs.size() ? output : 0;
   const WaylandOutput& o = outputs[out.output];
   const double s = o.scale() > 0 ? o.scale() : 1;
   const Rect l = logical_rect_of(outputs, frame);

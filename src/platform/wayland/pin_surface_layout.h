@@ -46,6 +46,10 @@ size_t pin_output_for(const std::vector<WaylandOutput>& outputs, Rect frame);
 // capture of that area takes), at least one pixel a side. Needs at least
 // one output.
 PinSurfaceLayout pin_surface_layout(const std::vector<WaylandOutput>& outputs, Rect frame, double margin);
+// The same on output `output` (an index into the outputs), wherever the
+// pin belongs: while a drag goes on, the pin stays on its surface.
+PinSurfaceLayout pin_surface_layout_on(const std::vector<WaylandOutput>& outputs, Rect frame, double margin,
+                                       size_t output);
 
 // `layout` on a surface that also covers `shown` (points of the same
 // output): the frame after a move or a resize, clear where the pin was.

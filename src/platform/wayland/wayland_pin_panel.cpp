@@ -124,8 +124,9 @@ void WaylandPinPanel::make_surface() {
   surface_->set_input_area(rect_of(layout_.input));
   origin_in_effect_ = {o.logical.x + double(layout_.surface.x), o.logical.y + double(layout_.surface.y)};
   drawn_any_ = false;
+  interactivity_ = ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
+  pointer_over_ = false;
   seat_.attach(surface_->surface(), this);
-  if (wants_keyboard_) keyboard_grab_pending_ = true;
 }
 
 void WaylandPinPanel::drop_surface() {
@@ -138,23 +139,28 @@ void WaylandPinPanel::drop_surface() {
 }
 
 void WaylandPinPanel::take_keyboard() {
-  if (description_.keyboard == PanelKeyboard::Never || !surface_) return;
+  if (description_.keyboard == PanelKeyboard::Never) return;
   wants_keyboard_ = true;
-  keyboard_grab_pending_ = true;
-  if (drawn_any_) grab_keyboard();
+  update_keyboard();
+}
+
+void WaylandPinPanel::modal_dialog(bool up) {
+  modal_ = up;
+  update_keyboard();
 }
 
 // Asked for exclusively, the compositor gives the surface the keyboard at
-// once; then on demand, it keeps it until the user clicks elsewhere. A
-// compositor without the keyboard on demand keeps it exclusive.
-void WaylandPinPanel::grab_keyboard() {
-  keyboard_grab_pending_ = false;
+// once; given up, it goes back where it was.
+void WaylandPinPanel::update_keyboard() {
   if (!surface_) return;
-  fprintf(stderr, "DBG pin grab v%u\n", surface_->layer_version());
-  surface_->set_keyboard_interactivity(ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
-  surface_->commit();
-  surface_->set_keyboard_interactivity(ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND);
-  surface_->commit();
+  const bool hold = wants_keyboard_ && pointer_over_ && !modal_ && description_.keyboard != PanelKeyboard::Never;
+  const uint32_t mode =
+      hold ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
+  if (mode == interactivity_) return;
+  interactivity_ = mode;
+  surface_->set_keyboard_interactivity(mode);
+  // Before its first buffer, that commit carries it.
+  if (drawn_any_) surface_->commit();
 }
 
 bool WaylandPinPanel::has_keyboard() const {
@@ -166,17 +172,19 @@ void WaylandPinPanel::set_frame(Rect frame) {
   if (!surface_) return;
   const std::vector<WaylandOutput> outputs = display_.outputs();
   if (outputs.empty()) return;
-  const PinSurfaceLayout next = pin_surface_layout(outputs, frame, description_.shadow ? kShadowMargin : 0);
-  const WaylandOutput& o = outputs[next.output];
-  if (o.global != output_global_) {
-    // Another output: a surface there, with the keyboard if this one had it.
-    const bool keyboard = wants_keyboard_ && has_keyboard();
-    const bool dragging = left_down_;
-    drop_surface();
-    make_surface();
-    left_down_ = dragging;
-    if (keyboard) keyboard_grab_pending_ = true;
-    return;
+  const double margin = description_.shadow ? kShadowMargin : 0;
+  PinSurfaceLayout next = pin_surface_layout(outputs, frame, margin);
+  if (outputs[next.output].global != output_global_) {
+    if (!left_down_) {
+      // It belongs on another output: a surface there.
+      drop_surface();
+      make_surface();
+      return;
+    }
+    // Dragged across: it stays on its surface until it is let go (the
+    // compositor tells the drag to the surface it began on).
+    for (size_t i = 0; i < outputs.size(); ++i)
+      if (outputs[i].global == output_global_) next = pin_surface_layout_on(outputs, frame, margin, i);
   }
   layout_ = next;
   need_paint();
@@ -257,7 +265,6 @@ void WaylandPinPanel::paint() {
   for (const WaylandOutput& o : display_.outputs())
     if (o.global == output_global_)
       placed({o.logical.x + double(layout.surface.x), o.logical.y + double(layout.surface.y)});
-  if (keyboard_grab_pending_) grab_keyboard();
 }
 
 MouseEvent WaylandPinPanel::mouse_event(Point p) const {
@@ -273,8 +280,16 @@ MouseEvent WaylandPinPanel::mouse_event(Point p) const {
 }
 
 void WaylandPinPanel::pointer_entered(Point p) {
+  pointer_over_ = true;
+  update_keyboard();
   seat_.set_cursor(CursorKind::Arrow);
   seat_.pointer_seen(mouse_event(p).screen_location);
+}
+
+void WaylandPinPanel::pointer_left() {
+  pointer_over_ = false;
+  wants_keyboard_ = false;
+  update_keyboard();
 }
 
 void WaylandPinPanel::pointer_moved(Point p) {
@@ -291,13 +306,20 @@ void WaylandPinPanel::pointer_moved(Point p) {
 void WaylandPinPanel::pointer_button(uint32_t button, bool pressed, Point p) {
   MouseEvent m = mouse_event(p);
   seat_.pointer_seen(m.screen_location);
+  if (pressed) {
+    pointer_over_ = true;
+    take_keyboard();
+  }
   auto hooks = hooks_;
   if (!hooks) return;
   if (!pressed) {
     if (button == BTN_LEFT && left_down_) {
       left_down_ = false;
       press_origin_.reset();
+      std::weak_ptr<bool> alive = alive_;
       hooks->mouse_up(m);
+      // Let go over another output: it moves to a surface there.
+      if (!alive.expired()) set_frame(description_.frame);
     }
     return;
   }
@@ -339,7 +361,6 @@ void WaylandPinPanel::pointer_wheel(int eighths, Point p) {
 }
 
 void WaylandPinPanel::key_pressed(const KeyEvent& k) {
-  fprintf(stderr, "DBG pin key %d\n", k.key_code);
   auto hooks = hooks_;
   if (!hooks) return;
   std::weak_ptr<bool> alive = alive_;

@@ -6,12 +6,12 @@
 // pin takes clicks. Moving it moves the margins (a pin whose middle goes to
 // another output moves to a surface there); resizing it draws a buffer of
 // the new size that shows at the new place in the same frame. It takes the
-// keyboard when clicked, as windows do, and gives it back when it goes.
+// keyboard when clicked (or made) and gives it back when the pointer
+// leaves it (see below).
 #pragma once
 
 #include <chrono>
 #include <deque>
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -49,9 +49,9 @@ class WaylandPinPanel : public Panel, public SeatInput {
   void pointer_button(uint32_t button, bool pressed, Point p) override;
   void pointer_wheel(int eighths, Point p) override;
   void key_pressed(const KeyEvent& k) override;
+  void pointer_left() override;
   void keyboard_given_back() override { take_keyboard(); }
-  void keyboard_entered() override { fprintf(stderr, "DBG pin kb enter\n"); }
-  void keyboard_left() override { fprintf(stderr, "DBG pin kb leave\n"); }
+  void modal_dialog(bool up) override;
 
   // Draws the pin again.
   void need_paint();
@@ -61,7 +61,7 @@ class WaylandPinPanel : public Panel, public SeatInput {
   void make_surface();
   void drop_surface();
   void paint();
-  void grab_keyboard();
+  void update_keyboard();
   // The surface's top-left corner (the compositor's layout points) from the
   // next commit on; the compositor's events use it once it has handled
   // that commit.
@@ -81,8 +81,15 @@ class WaylandPinPanel : public Panel, public SeatInput {
   bool drawn_any_ = false;
   bool dirty_ = false;
   bool paint_posted_ = false;
+  // The keyboard: the pin holds it while the pointer is over it, from a
+  // click (or its making) until the pointer leaves, unless a modal dialog
+  // is up. Sway 1.7 hands the keyboard back to a layer surface that had it
+  // whenever anything else takes it, for as long as the surface may have
+  // it: so the pin may only while the user is at it.
   bool wants_keyboard_ = false;
-  bool keyboard_grab_pending_ = false;
+  bool pointer_over_ = false;
+  bool modal_ = false;
+  uint32_t interactivity_ = 0;  // as last set
   // Where the surface's top-left corner is for the events that come now,
   // and the places committed since, each with the sync that says the
   // compositor has handled it.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/wayland/wayland_display.h"
 
@@ -208,6 +209,14 @@ void WaylandSeat::forget(wl_surface* surface) {
     repeating_.reset();
     repeat_timer_.stop();
   }
+}
+
+void WaylandSeat::modal_dialog(bool up) {
+  std::vector<wl_surface*> surfaces;
+  for (const auto& [surface, input] : inputs_) surfaces.push_back(surface);
+  for (wl_surface* surface : surfaces)
+    if (SeatInput* in = input_of(surface)) in->modal_dialog(up);
+  display_.flush();
 }
 
 SeatInput* WaylandSeat::input_of(wl_surface* surface) const {

@@ -45,6 +45,9 @@ class SeatInput {
   // A surface that took the keyboard for a while (a menu) gives it back to
   // this one, which had it before.
   virtual void keyboard_given_back() {}
+  // A modal dialog of the program's (a Qt window) is up, or gone again:
+  // it should have the keys meanwhile.
+  virtual void modal_dialog(bool up) {}
 };
 
 class WaylandSeat {
@@ -77,6 +80,8 @@ class WaylandSeat {
   // attached to (none once forgotten).
   wl_surface* keyboard_surface() const { return keyboard_surface_; }
   SeatInput* attached_input(wl_surface* surface) const { return input_of(surface); }
+  // Tells every surface of ours that a modal dialog is up, or gone.
+  void modal_dialog(bool up);
 
  private:
   friend struct SeatEvents;
