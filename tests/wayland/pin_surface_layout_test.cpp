@@ -34,9 +34,13 @@ TEST(PinSurfaceLayout, ThePinLiesAtItsDevicePixelsInASurfaceOfWholePoints) {
        {0, {134, 84, 282, 163}, 564, 326, {33, 32, 499, 261}, {16, 16, 250, 131}}},
       {"no margin", from_top(150.5, 100.5, 10, 10), 0,
        {0, {150, 100, 11, 11}, 22, 22, {1, 1, 20, 20}, {0, 0, 11, 11}}},
-      // Past the output's top-left corner the margins are negative.
+      // The surface is cut to the output, the pin partly outside it.
       {"past the corner", from_top(-30, -5.5, 100, 50), 16,
-       {0, {-46, -22, 132, 83}, 264, 166, {32, 33, 200, 100}, {16, 16, 100, 51}}},
+       {0, {0, 0, 86, 61}, 172, 122, {-60, -11, 200, 100}, {0, 0, 70, 45}}},
+      {"zoomed far larger than its output", from_top(-1000, -1000, 16000, 9000), 16,
+       {1, {0, 0, 1920, 1080}, 1920, 1080, {-1960, -1000, 16000, 9000}, {0, 0, 1920, 1080}}},
+      {"past the second output's right edge", from_top(2800, 1000, 100, 50), 16,
+       {1, {1824, 984, 96, 82}, 96, 82, {16, 16, 100, 50}, {16, 16, 80, 50}}},
       // Less than a device pixel still shows one.
       {"a sliver", from_top(1000, 10, 0.2, 3), 0, {1, {40, 10, 1, 3}, 1, 3, {0, 0, 1, 3}, {0, 0, 1, 3}}},
   };

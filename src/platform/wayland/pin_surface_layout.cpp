@@ -46,17 +46,24 @@ PinSurfaceLayout pin_surface_layout_on(const std::vector<WaylandOutput>& outputs
   const int64_t m = std::max<int64_t>(whole(margin * s), 0);
   // The surface starts at the whole point at or before the shadow's edge,
   // and ends at the whole point at or after it.
-  const int64_t left = saturating_i64(std::floor((px - m) / s)), top = saturating_i64(std::floor((py - m) / s));
-  const int64_t right = saturating_i64(std::ceil((px + pw + m) / s));
-  const int64_t bottom = saturating_i64(std::ceil((py + ph + m) / s));
+  int64_t left = saturating_i64(std::floor((px - m) / s)), top = saturating_i64(std::floor((py - m) / s));
+  int64_t right = saturating_i64(std::ceil((px + pw + m) / s));
+  int64_t bottom = saturating_i64(std::ceil((py + ph + m) / s));
+  // Cut to the output; at least a point, at its nearest edge.
+  const int64_t ow = std::max<int64_t>(whole(o.logical.width), 1), oh = std::max<int64_t>(whole(o.logical.height), 1);
+  left = std::clamp<int64_t>(left, 0, ow - 1), top = std::clamp<int64_t>(top, 0, oh - 1);
+  right = std::clamp<int64_t>(right, left + 1, ow), bottom = std::clamp<int64_t>(bottom, top + 1, oh);
   out.surface = {left, top, right - left, bottom - top};
   out.buffer_width = whole(out.surface.width * s);
   out.buffer_height = whole(out.surface.height * s);
   const int64_t bx = whole(left * s), by = whole(top * s);
   out.pin = {px - bx, py - by, pw, ph};
-  const int64_t ix = saturating_i64(std::floor((px - bx) / s)), iy = saturating_i64(std::floor((py - by) / s));
-  out.input = {ix, iy, saturating_i64(std::ceil((px - bx + pw) / s)) - ix,
-               saturating_i64(std::ceil((py - by + ph) / s)) - iy};
+  // Clicks: every point of the surface the pin touches.
+  const int64_t ix0 = std::clamp<int64_t>(saturating_i64(std::floor((px - bx) / s)), 0, out.surface.width);
+  const int64_t iy0 = std::clamp<int64_t>(saturating_i64(std::floor((py - by) / s)), 0, out.surface.height);
+  const int64_t ix1 = std::clamp<int64_t>(saturating_i64(std::ceil((px - bx + pw) / s)), ix0, out.surface.width);
+  const int64_t iy1 = std::clamp<int64_t>(saturating_i64(std::ceil((py - by + ph) / s)), iy0, out.surface.height);
+  out.input = {ix0, iy0, ix1 - ix0, iy1 - iy0};
   return out;
 }
 

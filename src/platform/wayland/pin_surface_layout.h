@@ -43,7 +43,10 @@ size_t pin_output_for(const std::vector<WaylandOutput>& outputs, Rect frame);
 // points around it for its shadow, on the output it belongs on. The pin's
 // device pixels: its top-left corner and its size each the points times
 // the output's scale, rounded half away from zero (the same pixels a
-// capture of that area takes), at least one pixel a side. Needs at least
+// capture of that area takes), at least one pixel a side. The compositor
+// shows a surface on its output only: the surface is cut to the output
+// (the pin may then lie partly outside its buffer), so that however far a
+// pin is zoomed its buffer is never larger than the output. Needs at least
 // one output.
 PinSurfaceLayout pin_surface_layout(const std::vector<WaylandOutput>& outputs, Rect frame, double margin);
 // The same on output `output` (an index into the outputs), wherever the
