@@ -1124,35 +1124,55 @@ TEST_F(WaylandPins, CtrlCCopiesTheImage) {
   EXPECT_TRUE(alive_and_answering());
 }
 
-// Save… in the context menu opens the save dialog; Return takes the
-// proposed name in the save folder, the file holds the pin's image, and
-// the pin stays.
-TEST_F(WaylandPins, SaveFromTheContextMenuWritesTheFileAndThePinStays) {
-  fs::create_directories(fs::path(home_) / "Desktop");
-  const Area a{1, 140, 200, 301, 133};
-  ASSERT_NO_FATAL_FAILURE(pin(a));
-  ASSERT_TRUE(wait_for_pin_at(a));
-  const auto [x, y] = middle(a);
-  ASSERT_NO_FATAL_FAILURE(open_menu_at(x, y, a.output));
-  ASSERT_TRUE(session_.wtype({"-k", "Down", "-k", "Down", "-k", "Return"}));  // Copy, Save…
-  // The dialog: the only window in sway's tree.
-  ASSERT_TRUE(WaylandSession::wait_until([&] { return window_count() == 1; }, 20)) << log();
-  ASSERT_TRUE(session_.wtype({"-k", "Return"}));
-  const std::optional<testing::Decoded> file = saved_png();
-  ASSERT_TRUE(file) << log();
-  EXPECT_EQ(file->width, uint32_t(a.width));
-  EXPECT_EQ(file->height, uint32_t(a.height));
-  EXPECT_TRUE(file->bgra == wallpaper_bgra(1, a.x, a.y, a.width, a.height)) << "the file holds other pixels";
-  EXPECT_TRUE(WaylandSession::wait_until([&] { return window_count() == 0; })) << "the dialog stays";
-  session_.pointer().move_to(900, 530);
-  const std::optional<Frame> f = wait_for_pin_at(a);
-  ASSERT_TRUE(f);
-  EXPECT_TRUE(shows_one_for_one(*f, a, a));
-  // A double click closes it still.
-  session_.pointer().move_to(x, y);
-  session_.pointer().click();
-  session_.pointer().click();
-  ASSERT_TRUE(pins_gone(1));
+// Save… in the context menu, or Ctrl+S, opens the save dialog; Return
+// takes the proposed name in the save folder, the file holds the pin's
+// image, and the pin stays.
+TEST_F(WaylandPins, SaveWritesTheFileAndThePinStays) {
+  const fs::path desktop = fs::path(home_) / "Desktop";
+  fs::create_directories(desktop);
+  struct Case {
+    const char* what;
+    Area area;
+    bool from_menu;
+  } cases[] = {
+      {"Save… in the context menu, scale 1", {1, 140, 200, 301, 133}, true},
+      {"Ctrl+S, scale 2", {0, 301, 200, 499, 261}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Area& a = c.area;
+    ASSERT_NO_FATAL_FAILURE(pin(a));
+    ASSERT_TRUE(wait_for_pin_at(a));
+    const auto [x, y] = middle(a);
+    // The dialog: the only window in sway's tree.
+    const auto dialog_up = [&] { return window_count() == 1; };
+    if (c.from_menu) {
+      ASSERT_NO_FATAL_FAILURE(open_menu_at(x, y, a.output));
+      ASSERT_TRUE(session_.wtype({"-k", "Down", "-k", "Down", "-k", "Return"}));  // Copy, Save…
+      ASSERT_TRUE(WaylandSession::wait_until(dialog_up, 20)) << log();
+    } else {
+      click_pin(a);
+      ASSERT_TRUE(type_until({"-M", "ctrl", "-k", "s", "-m", "ctrl"}, dialog_up));
+    }
+    ASSERT_TRUE(session_.wtype({"-k", "Return"}));
+    const std::optional<testing::Decoded> file = saved_png();
+    ASSERT_TRUE(file) << log();
+    EXPECT_EQ(file->width, uint32_t(a.width));
+    EXPECT_EQ(file->height, uint32_t(a.height));
+    EXPECT_TRUE(file->bgra == wallpaper_bgra(a.output, a.x, a.y, a.width, a.height)) << "the file holds other pixels";
+    EXPECT_TRUE(WaylandSession::wait_until([&] { return window_count() == 0; })) << "the dialog stays";
+    session_.pointer().move_to(900, 530);
+    const std::optional<Frame> f = wait_for_pin_at(a);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(shows_one_for_one(*f, a, a));
+    // A double click closes it still.
+    session_.pointer().move_to(x, y);
+    session_.pointer().click();
+    session_.pointer().click();
+    ASSERT_TRUE(pins_gone(a.output));
+    fs::remove_all(desktop);
+    fs::create_directories(desktop);
+  }
   EXPECT_TRUE(alive_and_answering());
 }
 
