@@ -50,12 +50,20 @@ class ClickCatcher : public SeatInput {
     LayerSurfaceSpec spec;
     spec.layer = 3;
     spec.name_space = "kestrovin-menu";
-    surface_ = std::make_unique<LayerSurface>(display, output, info, spec, [this] { surface_->show_clear(); }, [] {});
+    surface_ = std::make_unique<LayerSurface>(display, output, info, spec, [this] {
+      if (surface_) surface_->show_clear();
+    }, [] {});
     seat_.attach(surface_->surface(), this);
   }
-  ~ClickCatcher() override { seat_.forget(surface_->surface()); }
+  ~ClickCatcher() override { hide(); }
+  // Off the screen; the catcher itself may be in its handler.
+  void hide() {
+    if (!surface_) return;
+    seat_.forget(surface_->surface());
+    surface_.reset();
+  }
   void pointer_button(uint32_t, bool pressed, Point) override {
-    if (pressed) clicked_();
+    if (pressed && surface_) clicked_();
   }
 
  private:
@@ -111,7 +119,7 @@ class OpenWaylandMenu : public SeatInput {
   // Off the screen at once; this object may still be in one of its
   // handlers.
   void take_down() {
-    catchers_.clear();
+    for (auto& catcher : catchers_) catcher->hide();
     if (!surface_) return;
     owner_.seat_.forget(surface_->surface());
     surface_.reset();
