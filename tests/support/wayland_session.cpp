@@ -283,6 +283,7 @@ pid_t WaylandSession::open_window(const std::vector<std::string>& argv, int x, i
   const std::string log = temp_dir_ + "/window-" + std::to_string(++windows_) + ".log";
   const pid_t pid = spawn_client(argv, {}, log);
   if (pid <= 0 || argv.size() < 2) return -1;
+  window_logs_[pid] = log;
   const std::string& title = argv[1];
   const auto shown = [&] { return read_file(log).find("ready") != std::string::npos && window_rect(title); };
   if (!wait_until(shown, 20)) return pid;
@@ -292,6 +293,11 @@ pid_t WaylandSession::open_window(const std::vector<std::string>& argv, int x, i
     return r && (*r)[0] == x && (*r)[1] == y;
   });
   return pid;
+}
+
+std::string WaylandSession::window_output(pid_t pid) const {
+  const auto it = window_logs_.find(pid);
+  return it == window_logs_.end() ? std::string() : read_file(it->second);
 }
 
 std::optional<std::array<int, 4>> WaylandSession::window_rect(const std::string& title) const {

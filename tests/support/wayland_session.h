@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,6 +95,8 @@ class WaylandSession {
   // after the program is its title, and puts its top-left corner at (x, y)
   // of the layout (logical points). Its pid once it shows there, or -1.
   pid_t open_window(const std::vector<std::string>& argv, int x, int y) const;
+  // What the window started as `pid` has printed so far.
+  std::string window_output(pid_t pid) const;
   // Where sway has the window titled `title` (layout points, its content):
   // x, y, width, height; none when it has none.
   std::optional<std::array<int, 4>> window_rect(const std::string& title) const;
@@ -113,6 +116,7 @@ class WaylandSession {
   pid_t keyboard_ = -1;  // wtype holding a virtual keyboard
   std::unique_ptr<VirtualPointer> pointer_;
   mutable int windows_ = 0;
+  mutable std::map<pid_t, std::string> window_logs_;
 };
 
 }  // namespace kv::testing

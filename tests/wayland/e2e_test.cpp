@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1173,6 +1174,50 @@ TEST_F(WaylandPins, SaveWritesTheFileAndThePinStays) {
     fs::remove_all(desktop);
     fs::create_directories(desktop);
   }
+  EXPECT_TRUE(alive_and_answering());
+}
+
+// A pin has the keys from a click until the pointer leaves it; a window
+// clicked then gets them and keeps them (the compositor would hand them
+// back to a surface that may still take them).
+TEST_F(WaylandPins, AWindowClickedAfterThePinKeepsTheKeyboard) {
+  const std::string file = home_ + "/typing.png";
+  write_pattern_picture(file, 400, 300, 7);
+  // Low on the second output, where the checks of a capture do not look.
+  const pid_t window = session_.open_window({KV_TEST_WINDOW_PATH, "Typing", "1", "picture", file}, 1500, 740);
+  ASSERT_GT(window, 0);
+  launched_.push_back(window);
+  // What the window says last of the keyboard, and how many keys it got.
+  const auto window_keyboard = [&] {
+    bool has = false;
+    int keys = 0;
+    std::istringstream lines(session_.window_output(window));
+    for (std::string line; std::getline(lines, line);) {
+      if (line == "keyboard") has = true;
+      if (line == "no keyboard") has = false;
+      if (line == "key") ++keys;
+    }
+    return std::pair{has, keys};
+  };
+  const Area a{0, 301, 200, 499, 261};
+  ASSERT_NO_FATAL_FAILURE(pin(a));
+  ASSERT_TRUE(wait_for_pin_at(a));
+  click_pin(a);
+  ASSERT_TRUE(WaylandSession::wait_until([&] { return !window_keyboard().first; })) << "the pin took no keys";
+  session_.pointer().move_to(1700, 850);
+  session_.pointer().click();
+  ASSERT_TRUE(WaylandSession::wait_until([&] { return window_keyboard().first; })) << "the window got no keys";
+  // Escape goes to the window, not to the pin, which stays.
+  const int keys = window_keyboard().second;
+  ASSERT_TRUE(type_until({"-k", "Escape"}, [&] { return window_keyboard().second > keys; }));
+  EXPECT_TRUE(window_keyboard().first);
+  park_pointer();
+  const std::optional<Frame> f = wait_for_pin_at(a);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(shows_one_for_one(*f, a, a));
+  ASSERT_TRUE(escape_closes(a));
+  ::kill(window, SIGTERM);
+  ASSERT_TRUE(WaylandSession::wait_until([&] { return !session_.window_rect("Typing"); }));
   EXPECT_TRUE(alive_and_answering());
 }
 

@@ -10,8 +10,9 @@
 // button: a flick too fast to follow), and a fixed footer; a left click
 // moves the page down by a notch, as a scroll bar's arrow does. The test
 // session makes such windows float without borders; the test places them.
-// Prints "ready" once the compositor has shown its first frame, and runs
-// until it is killed.
+// Prints "ready" once the compositor has shown its first frame, "keyboard"
+// and "no keyboard" as it gets and loses the keyboard, "key" for each key
+// pressed while it has it, and runs until it is killed.
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -37,6 +38,7 @@ struct Window {
   wl_compositor* compositor = nullptr;
   wl_shm* shm = nullptr;
   wl_seat* seat = nullptr;
+  wl_keyboard* keyboard = nullptr;
   xdg_wm_base* wm = nullptr;
   wl_surface* surface = nullptr;
   wl_pointer* pointer = nullptr;
@@ -171,8 +173,27 @@ const wl_pointer_listener kPointerListener = {pointer_enter,       pointer_leave
                                               pointer_axis_source, pointer_axis_stop, pointer_axis_discrete,
                                               nullptr};
 
+void say(const char* what) {
+  std::printf("%s\n", what);
+  std::fflush(stdout);
+}
+void keyboard_keymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) { close(fd); }
+void keyboard_enter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) { say("keyboard"); }
+void keyboard_leave(void*, wl_keyboard*, uint32_t, wl_surface*) { say("no keyboard"); }
+void keyboard_key(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t state) {
+  if (state == WL_KEYBOARD_KEY_STATE_PRESSED) say("key");
+}
+void keyboard_modifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void keyboard_repeat(void*, wl_keyboard*, int32_t, int32_t) {}
+const wl_keyboard_listener kKeyboardListener = {keyboard_keymap, keyboard_enter,     keyboard_leave,
+                                                keyboard_key,    keyboard_modifiers, keyboard_repeat};
+
 void seat_capabilities(void* data, wl_seat* seat, uint32_t caps) {
   auto* w = static_cast<Window*>(data);
+  if ((caps & WL_SEAT_CAPABILITY_KEYBOARD) && !w->keyboard) {
+    w->keyboard = wl_seat_get_keyboard(seat);
+    wl_keyboard_add_listener(w->keyboard, &kKeyboardListener, w);
+  }
   if ((caps & WL_SEAT_CAPABILITY_POINTER) && !w->pointer) {
     w->pointer = wl_seat_get_pointer(seat);
     wl_pointer_add_listener(w->pointer, &kPointerListener, w);
