@@ -9,9 +9,6 @@
 #include <unistd.h>
 
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -292,22 +289,6 @@ class WaylandScrollCapture : public ::testing::Test {
     return image;
   }
 
-  // How many windows of the application sway's tree holds (pins made as
-  // Qt's windows; the other panels are layer surfaces).
-  int app_windows() {
-    const testing::CommandOutcome tree = session_.run({"/usr/bin/swaymsg", "-r", "-t", "get_tree"});
-    std::vector<QJsonObject> todo{QJsonDocument::fromJson(QByteArray::fromStdString(tree.out)).object()};
-    int count = 0;
-    while (!todo.empty()) {
-      const QJsonObject node = todo.back();
-      todo.pop_back();
-      count += node.value("pid").toInt() == app_;
-      for (const char* key : {"nodes", "floating_nodes"})
-        for (const QJsonValue& child : node.value(key).toArray()) todo.push_back(child.toObject());
-    }
-    return count;
-  }
-
   // The page moved by `notches` (down when positive), as far as it goes.
   void moved(int notches) {
     const int64_t to = int64_t(offset_) + int64_t(notches) * notch_;
@@ -402,15 +383,12 @@ TEST_F(WaylandScrollCapture, DoneCopiesThePageRowsSeenEachOnce) {
     ASSERT_TRUE(scroll(4, true));
     ASSERT_TRUE(captured(sp::kWindowRows + furthest_));
 
-    const int windows = app_windows();
     click_done();
     ASSERT_TRUE(panels_gone());
     const std::optional<testing::Decoded> png = copied_image();
     ASSERT_TRUE(png) << log();
-    // A pin of the capture: a window of its own in sway's tree, or a surface
-    // of the program's showing the image one for one.
-    EXPECT_TRUE(WaylandSession::wait_until([&] { return app_windows() == windows + 1 || shows_image(*png); }))
-        << "no pin of the capture";
+    // A pin of the capture, showing the image one for one.
+    EXPECT_TRUE(WaylandSession::wait_until([&] { return shows_image(*png); })) << "no pin of the capture";
     const uint32_t last = furthest_ + sp::kViewportRows - 1;
     ASSERT_EQ(png->width, sp::kWidth);
     ASSERT_EQ(png->height, sp::kHeaderRows + last + 1 + sp::kFooterRows);

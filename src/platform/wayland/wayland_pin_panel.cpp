@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/qt/panel_edge.h"
 #include "platform/qt/qt_image_fill.h"
@@ -71,6 +72,9 @@ WaylandPinPanel::WaylandPinPanel(const PanelDescription& d, WaylandDisplay& disp
   view_ = std::make_shared<PinViewHandle>(this);
   if (hooks_) hooks_->set_view(view_.get());
   description_.content.reset();
+  // sway tells its clients where its IPC is.
+  const char* sway = std::getenv("SWAYSOCK");
+  places_from_press_ = sway && *sway;
 }
 
 WaylandPinPanel::~WaylandPinPanel() {
@@ -333,7 +337,7 @@ void WaylandPinPanel::pointer_button(uint32_t button, bool pressed, Point p) {
     last_press_ = m.click_count == 2 ? std::chrono::steady_clock::time_point{} : now;
     last_press_at_ = m.screen_location;
     left_down_ = true;
-    press_origin_ = origin_in_effect_;
+    if (places_from_press_) press_origin_ = origin_in_effect_;
     hooks->mouse_down(m);
   } else if (button == BTN_RIGHT) {
     hooks->right_mouse_down(m);

@@ -95,9 +95,11 @@ class WaylandPinPanel : public Panel, public SeatInput {
   // compositor has handled it.
   Point origin_in_effect_;
   std::deque<std::unique_ptr<PlaceInEffect>> places_;
-  // While a button pressed on the surface is held, the compositor goes on
-  // telling the pointer's place from where the surface was at the press
-  // (as wlroots compositors do), however it moved since.
+  // While a button pressed on the surface is held, sway goes on telling
+  // the pointer's place from where the surface was at the press, however it
+  // moved since; other compositors tell it from where the surface is (as
+  // the protocol says), and there this stays empty.
+  bool places_from_press_ = false;
   std::optional<Point> press_origin_;
   bool left_down_ = false;
   std::chrono::steady_clock::time_point last_press_{};
