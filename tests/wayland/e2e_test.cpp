@@ -32,6 +32,7 @@
 #include "support/wayland_capture_refusal.h"
 #include "support/wayland_input.h"
 #include "support/wayland_session.h"
+#include "wayland/wayland_app_test.h"
 #include "support/word_lines.h"
 
 namespace kv {
@@ -66,52 +67,8 @@ bool smooth_at(size_t i, int x, int y) {
   return true;
 }
 
-class WaylandApp : public ::testing::Test {
+class WaylandApp : public WaylandAppTest {
  protected:
-  WaylandApp() {
-    char tmpl[] = "/tmp/kv-wayland-home.XXXXXX";
-    if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-    home_ = tmpl;
-    log_ = home_ + "/app.log";
-  }
-  ~WaylandApp() override {
-    for (pid_t pid : launched_) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-    std::error_code ec;
-    fs::remove_all(home_, ec);
-  }
-
-  // Runs `kestrovin` with `args`, its output to the log; its pid.
-  pid_t launch(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{KV_APP_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> env{"HOME=" + home_};
-    env.insert(env.end(), app_env_.begin(), app_env_.end());
-    return session_.spawn_client(argv, env, log_);
-  }
-  // A launch that ends by itself; its exit status, or -1.
-  int launch_and_wait(const std::vector<std::string>& args) {
-    const pid_t pid = launch(args);
-    int status = 0;
-    if (pid <= 0 || !WaylandSession::wait_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30)) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  // `kestrovin --capture` as the desktop's shortcut runs it: the first one
-  // starts Kestrovin, which stays.
-  void press_shortcut() {
-    if (app_ <= 0) {
-      app_ = launch({"--capture"});
-      ASSERT_GT(app_, 0);
-      launched_.push_back(app_);
-    } else {
-      ASSERT_EQ(launch_and_wait({"--capture"}), 0) << log();
-    }
-  }
-  bool app_running() { return app_ > 0 && ::waitpid(app_, nullptr, WNOHANG) == 0; }
-  std::string log() const { return testing::read_file(log_); }
-
   // Output i shows what `looks` wants at sample points away from the
   // overlay's hint (its bottom third): a frame, or none when it never did.
   std::optional<Frame> wait_for_output(size_t i, const std::function<bool(uint32_t shown, uint32_t wallpaper)>& looks,
@@ -285,14 +242,9 @@ class WaylandApp : public ::testing::Test {
     return text;
   }
 
-  WaylandSession session_;
-  std::string home_, log_;
-  std::vector<std::string> app_env_;  // what the application gets beside HOME
   // Whether the screenshot of an output may be scaled up and back down on
   // its way (sharp edges then soften).
   bool scaled_screenshot_ = false;
-  std::vector<pid_t> launched_;
-  pid_t app_ = -1;
 };
 
 TEST_F(WaylandApp, TheShortcutCommandFreezesAndDimsEveryOutputAndEscapeClosesThem) {

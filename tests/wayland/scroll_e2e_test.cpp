@@ -24,6 +24,7 @@
 #include "support/files.h"
 #include "support/wayland_input.h"
 #include "support/wayland_session.h"
+#include "wayland/wayland_app_test.h"
 
 namespace kv {
 namespace {
@@ -45,47 +46,8 @@ struct PagePlace {
   int x, y;
 };
 
-class WaylandScrollCapture : public ::testing::Test {
+class WaylandScrollCapture : public WaylandAppTest {
  protected:
-  WaylandScrollCapture() {
-    char tmpl[] = "/tmp/kv-wayland-scroll.XXXXXX";
-    if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-    home_ = tmpl;
-    log_ = home_ + "/app.log";
-  }
-  ~WaylandScrollCapture() override {
-    for (pid_t pid : launched_) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-    std::error_code ec;
-    fs::remove_all(home_, ec);
-  }
-
-  pid_t launch(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{KV_APP_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return session_.spawn_client(argv, {"HOME=" + home_}, log_);
-  }
-  int launch_and_wait(const std::vector<std::string>& args) {
-    const pid_t pid = launch(args);
-    int status = 0;
-    if (pid <= 0 || !WaylandSession::wait_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 30)) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  // `kestrovin --capture`, as the desktop's shortcut runs it.
-  void press_shortcut() {
-    if (app_ <= 0) {
-      app_ = launch({"--capture"});
-      ASSERT_GT(app_, 0);
-      launched_.push_back(app_);
-    } else {
-      ASSERT_EQ(launch_and_wait({"--capture"}), 0) << log();
-    }
-  }
-  bool app_running() { return app_ > 0 && ::waitpid(app_, nullptr, WNOHANG) == 0; }
-  std::string log() const { return testing::read_file(log_); }
-
   // What every output shows at its top-left corner now.
   std::vector<uint32_t> corners() {
     std::vector<uint32_t> out;
@@ -334,10 +296,6 @@ class WaylandScrollCapture : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
-  WaylandSession session_;
-  std::string home_, log_;
-  std::vector<pid_t> launched_;
-  pid_t app_ = -1;
   PagePlace place_{};
   // The page: rows a notch, its pixels and rows; where its view is and the
   // furthest it has been.

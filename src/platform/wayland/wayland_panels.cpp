@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/qt/band_painting.h"
+#include "platform/qt/posted_once.h"
 #include "platform/wayland/layer_surface.h"
 #include "platform/wayland/wayland_display.h"
 #include "platform/wayland/wayland_pin_panel.h"
@@ -100,7 +101,7 @@ class WaylandOverlayPanel : public Panel, public SeatInput {
   uint32_t output_global_ = 0;
   std::unique_ptr<LayerSurface> surface_;
   QRegion needed_;  // points
-  bool paint_posted_ = false;
+  PostedOnce paint_later_{[this] { paint(); }};
   bool wants_keyboard_ = false;
   bool left_down_ = false;
   std::chrono::steady_clock::time_point last_press_{};
@@ -219,16 +220,7 @@ void WaylandOverlayPanel::need(const QRect& points) {
   schedule_paint();
 }
 
-void WaylandOverlayPanel::schedule_paint() {
-  if (paint_posted_) return;
-  paint_posted_ = true;
-  std::weak_ptr<bool> alive = alive_;
-  QTimer::singleShot(0, [this, alive] {
-    if (alive.expired()) return;
-    paint_posted_ = false;
-    paint();
-  });
-}
+void WaylandOverlayPanel::schedule_paint() { paint_later_.post(); }
 
 void WaylandOverlayPanel::paint() {
   if (!surface_ || !surface_->configured() || surface_->waiting_for_frame() || needed_.isEmpty()) return;

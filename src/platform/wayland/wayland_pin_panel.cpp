@@ -207,14 +207,7 @@ void WaylandPinPanel::placed(Point origin) {
 
 void WaylandPinPanel::need_paint() {
   dirty_ = true;
-  if (paint_posted_) return;
-  paint_posted_ = true;
-  std::weak_ptr<bool> alive = alive_;
-  QTimer::singleShot(0, [this, alive] {
-    if (alive.expired()) return;
-    paint_posted_ = false;
-    paint();
-  });
+  paint_later_.post();
 }
 
 void WaylandPinPanel::paint() {

@@ -18,6 +18,7 @@
 #include <QImage>
 
 #include "platform/panel.h"
+#include "platform/qt/posted_once.h"
 #include "platform/wayland/pin_surface_layout.h"
 #include "platform/wayland/wayland_seat.h"
 #include "platform/wheel_notches.h"
@@ -80,7 +81,7 @@ class WaylandPinPanel : public Panel, public SeatInput {
   WholeRect shown_surface_;  // the pin's own surface in the last frame
   bool drawn_any_ = false;
   bool dirty_ = false;
-  bool paint_posted_ = false;
+  PostedOnce paint_later_{[this] { paint(); }};
   // The keyboard: the pin holds it while the pointer is over it, from a
   // click (or its making) until the pointer leaves, unless a modal dialog
   // is up. Sway 1.7 hands the keyboard back to a layer surface that had it
