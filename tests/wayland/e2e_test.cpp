@@ -181,19 +181,6 @@ class WaylandApp : public WaylandAppTest {
     return file;
   }
 
-  // The next image put on the clipboard (one that differs from `before`;
-  // a read that meets the clipboard changing hands is read again).
-  std::optional<testing::Decoded> copied_image(const std::optional<std::string>& before = std::nullopt) {
-    std::optional<testing::Decoded> image;
-    WaylandSession::wait_until(
-        [&] {
-          const std::optional<std::string> png = session_.clipboard("image/png");
-          return png && png != before && (image = testing::decode_png(*png)).has_value();
-        },
-        20);
-    return image;
-  }
-
   // The text on the clipboard once it differs from `before`.
   std::optional<std::string> copied_text(const std::optional<std::string>& before = std::nullopt) {
     std::optional<std::string> text;

@@ -238,19 +238,6 @@ class WaylandScrollCapture : public WaylandAppTest {
     return ::testing::AssertionFailure() << "the border or the control panel is still on the screen";
   }
 
-  // The next image put on the clipboard (one that differs from `before`);
-  // none if none comes.
-  std::optional<testing::Decoded> copied_image(const std::optional<std::string>& before = std::nullopt) {
-    std::optional<testing::Decoded> image;
-    WaylandSession::wait_until(
-        [&] {
-          const std::optional<std::string> png = session_.clipboard("image/png");
-          return png && png != before && (image = testing::decode_png(*png)).has_value();
-        },
-        20);
-    return image;
-  }
-
   // The page moved by `notches` (down when positive), as far as it goes.
   void moved(int notches) {
     const int64_t to = int64_t(offset_) + int64_t(notches) * notch_;

@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "output/image_codec.h"
 #include "support/files.h"
 #include "support/wayland_session.h"
 
@@ -64,6 +66,20 @@ class WaylandAppTest : public ::testing::Test {
   }
   bool app_running() { return app_ > 0 && ::waitpid(app_, nullptr, WNOHANG) == 0; }
   std::string log() const { return testing::read_file(log_); }
+
+  // The next image put on the clipboard (one that differs from `before`;
+  // a read that meets the clipboard changing hands is read again); none if
+  // none comes.
+  std::optional<testing::Decoded> copied_image(const std::optional<std::string>& before = std::nullopt) {
+    std::optional<testing::Decoded> image;
+    testing::WaylandSession::wait_until(
+        [&] {
+          const std::optional<std::string> png = session_.clipboard("image/png");
+          return png && png != before && (image = testing::decode_png(*png)).has_value();
+        },
+        20);
+    return image;
+  }
 
   testing::WaylandSession session_;
   std::string home_, log_;
