@@ -131,7 +131,7 @@ TEST(PinSurfaceLayout, APinBelongsOnTheOutputHoldingItsMiddle) {
       {"mostly off every output", from_top(500, 500, 100, 100), 0},
       {"off every output", from_top(-5000, -5000, 10, 10), 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(pin_output_for(layout(), c.frame), c.output) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(output_for_frame(layout(), c.frame), c.output) << c.what;
 }
 
 }  // namespace

@@ -41,6 +41,20 @@ std::vector<ScreenInfo> screens_of(const std::vector<WaylandOutput>& outputs) {
   return out;
 }
 
+size_t output_for_frame(const std::vector<WaylandOutput>& outputs, Rect frame) {
+  const std::vector<ScreenInfo> screens = screens_of(outputs);
+  for (size_t i = 0; i < screens.size(); ++i)
+    if (screens[i].frame == frame) return i;
+  const Point middle{frame.x + frame.width / 2, frame.y + frame.height / 2};
+  for (size_t i = 0; i < screens.size(); ++i)
+    if (screens[i].frame.contains(middle)) return i;
+  size_t best = 0;
+  double best_area = 0;
+  for (size_t i = 0; i < screens.size(); ++i)
+    if (const double a = overlap_area(screens[i].frame, frame); a > best_area) best_area = a, best = i;
+  return best;
+}
+
 Point screen_point_of(const std::vector<WaylandOutput>& outputs, Point p) {
   const Rect f = first_logical(outputs);
   return {p.x - f.x, f.y + f.height - p.y};

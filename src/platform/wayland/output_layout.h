@@ -31,6 +31,11 @@ struct WaylandOutput {
 // output knows no panels: its visible frame is its frame.
 std::vector<ScreenInfo> screens_of(const std::vector<WaylandOutput>& outputs);
 
+// The output a panel of `frame` (screen coordinates) belongs on: the one it
+// fills, else the one holding its middle, else the one it overlaps most,
+// else the first.
+size_t output_for_frame(const std::vector<WaylandOutput>& outputs, Rect frame);
+
 // A point in the compositor's logical space in screen coordinates, and back.
 Point screen_point_of(const std::vector<WaylandOutput>& outputs, Point logical);
 Point logical_point_of(const std::vector<WaylandOutput>& outputs, Point screen);

@@ -6,30 +6,12 @@
 namespace kv {
 namespace {
 
-double overlap_area(Rect a, Rect b) {
-  const double w = std::min(a.max_x(), b.max_x()) - std::max(a.x, b.x);
-  const double h = std::min(a.max_y(), b.max_y()) - std::max(a.y, b.y);
-  return w > 0 && h > 0 ? w * h : 0;
-}
-
 int64_t whole(double v) { return saturating_i64(round_half_away(v)); }
 
 }  // namespace
 
-size_t pin_output_for(const std::vector<WaylandOutput>& outputs, Rect frame) {
-  const std::vector<ScreenInfo> screens = screens_of(outputs);
-  const Point middle{frame.x + frame.width / 2, frame.y + frame.height / 2};
-  for (size_t i = 0; i < screens.size(); ++i)
-    if (screens[i].frame.contains(middle)) return i;
-  size_t best = 0;
-  double best_area = 0;
-  for (size_t i = 0; i < screens.size(); ++i)
-    if (const double a = overlap_area(screens[i].frame, frame); a > best_area) best_area = a, best = i;
-  return best;
-}
-
 PinSurfaceLayout pin_surface_layout(const std::vector<WaylandOutput>& outputs, Rect frame, double margin) {
-  return pin_surface_layout_on(outputs, frame, margin, pin_output_for(outputs, frame));
+  return pin_surface_layout_on(outputs, frame, margin, output_for_frame(outputs, frame));
 }
 
 PinSurfaceLayout pin_surface_layout_on(const std::vector<WaylandOutput>& outputs, Rect frame, double margin,

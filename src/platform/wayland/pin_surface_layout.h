@@ -35,10 +35,6 @@ struct PinSurfaceLayout {
   friend bool operator==(const PinSurfaceLayout&, const PinSurfaceLayout&) = default;
 };
 
-// The output a pin of `frame` (screen coordinates) belongs on: the one
-// holding its middle, else the one it overlaps most, else the first.
-size_t pin_output_for(const std::vector<WaylandOutput>& outputs, Rect frame);
-
 // The surface of a pin of `frame` (screen coordinates) with `margin`
 // points around it for its shadow, on the output it belongs on. The pin's
 // device pixels: its top-left corner and its size each the points times

@@ -19,18 +19,6 @@
 namespace kv {
 namespace {
 
-// The output a panel's frame (screen coordinates) lies on: the one it
-// fills, else the one holding its middle, else the first.
-size_t output_for(const std::vector<WaylandOutput>& outputs, Rect frame) {
-  const std::vector<ScreenInfo> screens = screens_of(outputs);
-  for (size_t i = 0; i < screens.size(); ++i)
-    if (screens[i].frame == frame) return i;
-  const Point middle{frame.x + frame.width / 2, frame.y + frame.height / 2};
-  for (size_t i = 0; i < screens.size(); ++i)
-    if (screens[i].frame.contains(middle)) return i;
-  return 0;
-}
-
 // Bands drawn into a small block, then copied into the buffer.
 class BufferTarget : public BandTarget {
  public:
@@ -142,7 +130,7 @@ WaylandOverlayPanel::WaylandOverlayPanel(const PanelDescription& d, WaylandPanel
                          QImage::Format_ARGB32_Premultiplied);
   }
   const std::vector<WaylandOutput> outputs = factory_.display_.outputs();
-  if (!outputs.empty()) output_global_ = outputs[output_for(outputs, d.frame)].global;
+  if (!outputs.empty()) output_global_ = outputs[output_for_frame(outputs, d.frame)].global;
   view_ = std::make_shared<OverlayViewHandle>(this);
   hooks_->set_view(view_.get());
   description_.content.reset();
@@ -336,7 +324,7 @@ class WaylandToastPanel : public Panel {
     if (surface_) return;
     const std::vector<WaylandOutput> outputs = display_.outputs();
     if (outputs.empty()) return;
-    const WaylandOutput& o = outputs[output_for(outputs, description_.frame)];
+    const WaylandOutput& o = outputs[output_for_frame(outputs, description_.frame)];
     wl_output* output = display_.globals().output_proxy(o.global);
     if (!output) return;
     const Rect logical = logical_rect_of(outputs, description_.frame);

@@ -22,8 +22,8 @@
 namespace kv {
 namespace {
 
-// A panel of its own size on the overlay layer of the output that holds
-// its middle (else the first): its surface, configured or not, and where
+// A panel of its own size on the overlay layer of the output it belongs on
+// (output_for_frame): its surface, configured or not, and where
 // its frame lies within it.
 class LayerPanel {
  public:
@@ -33,15 +33,7 @@ class LayerPanel {
   bool make(const char* name_space, bool takes_input, bool takes_keyboard, std::function<void()> configured) {
     const std::vector<WaylandOutput> outputs = display_.outputs();
     if (outputs.empty()) return false;
-    const std::vector<ScreenInfo> screens = screens_of(outputs);
-    size_t index = 0;
-    const Point middle{frame_.x + frame_.width / 2, frame_.y + frame_.height / 2};
-    for (size_t i = 0; i < screens.size(); ++i)
-      if (screens[i].frame.contains(middle)) {
-        index = i;
-        break;
-      }
-    const WaylandOutput& o = outputs[index];
+    const WaylandOutput& o = outputs[output_for_frame(outputs, frame_)];
     wl_output* output = display_.globals().output_proxy(o.global);
     if (!output) return false;
     const Rect logical = logical_rect_of(outputs, frame_);
