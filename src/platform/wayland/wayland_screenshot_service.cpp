@@ -123,22 +123,12 @@ class WaylandScreenshotService::Worker {
                                 registry_->screencopy_version() >= ZWLR_SCREENCOPY_FRAME_V1_COPY_WITH_DAMAGE_SINCE_VERSION
                             ? registry_->output_proxy(job.output_global)
                             : nullptr;
-    auto f = std::make_unique<Frame>();
-    f->worker = this;
-    f->watch = std::move(job.watch);
-    f->changed = std::move(job.changed);
-    f->copy = *job.copy;
-    f->output_global = job.output_global;
-    if (!output) {
-      // Not now (the connection broke, the output went), or never (the
-      // compositor copies without damage): again shortly.
-      f->deadline = Clock::now() + kWatchRetry;
-      f->retry = true;
-      frames_.push_back(std::move(f));
-      return;
-    }
+    // Not now (the connection broke, the output went), or never (the
+    // compositor copies without damage): again shortly.
+    if (!output) return retry_later(std::move(job));
+    std::unique_ptr<Frame> f = watch_frame(std::move(job));
     f->deadline = Clock::time_point::max();  // damage may take any time
-    const Rect& r = *job.copy->region;
+    const Rect& r = *f->copy.region;
     f->frame = zwlr_screencopy_manager_v1_capture_output_region(registry_->screencopy(), 0, output, int32_t(r.x),
                                                                int32_t(r.y), int32_t(r.width), int32_t(r.height));
     f->waits_for_done = registry_->screencopy_version() >= ZWLR_SCREENCOPY_FRAME_V1_BUFFER_DONE_SINCE_VERSION;
@@ -259,17 +249,26 @@ class WaylandScreenshotService::Worker {
       finish(*f, nullptr, false);
     }
     reap();
-    for (Job& j : again) {
-      auto f = std::make_unique<Frame>();
-      f->worker = this;
-      f->watch = std::move(j.watch);
-      f->changed = std::move(j.changed);
-      f->copy = *j.copy;
-      f->output_global = j.output_global;
-      f->deadline = Clock::now() + kWatchRetry;
-      f->retry = true;
-      frames_.push_back(std::move(f));
-    }
+    for (Job& j : again) retry_later(std::move(j));
+  }
+
+  // A frame for a watch's copy, not yet started.
+  std::unique_ptr<Frame> watch_frame(Job job) {
+    auto f = std::make_unique<Frame>();
+    f->worker = this;
+    f->watch = std::move(job.watch);
+    f->changed = std::move(job.changed);
+    f->copy = *job.copy;
+    f->output_global = job.output_global;
+    return f;
+  }
+
+  // The watch's copy starts again a moment from now.
+  void retry_later(Job job) {
+    std::unique_ptr<Frame> f = watch_frame(std::move(job));
+    f->deadline = Clock::now() + kWatchRetry;
+    f->retry = true;
+    frames_.push_back(std::move(f));
   }
 
   static Job watch_job(const Frame& f) {
